@@ -1,0 +1,30 @@
+#include "config/StationPaths.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace config {
+namespace {
+
+QMutex pathMutex;
+QString& iniPathStorage()
+{
+    static QString path = QStringLiteral("RAR4ezerIdarav.ini");
+    return path;
+}
+
+} // namespace
+
+QString IniPath()
+{
+    QMutexLocker lock(&pathMutex);
+    return iniPathStorage();
+}
+
+void SetIniPath(const QString& path)
+{
+    QMutexLocker lock(&pathMutex);
+    iniPathStorage() = path;
+}
+
+} // namespace config
