@@ -48,5 +48,11 @@ inline constexpr TextKey HaveBK{"Calibration", "HaveBK", "0"};
 inline constexpr TextKey LimitVelocity{"LED", "LimitVelocity", "1389"};
 } // namespace engine
 
+// Folders that were fixed Windows paths; relative paths are taken from the working directory.
+namespace paths {
+// Result images "<name>_1.jpg"/"<name>_2.jpg" and the camera pictures "1.jpg"/"2.jpg".
+inline constexpr TextKey ImageDirectory{"Paths", "ImageDirectory", "VMTemp"};
+} // namespace paths
+
 } // namespace keys
 } // namespace config
