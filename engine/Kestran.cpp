@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/TextFields.h"
 #include "engine/Truncate.h"
+#include "sys/OffscreenRenderer.h"
 #include "sys/Sleep.h"
 
 #include <QFile>
@@ -22,7 +23,8 @@ namespace engine {
 
 namespace keys = config::keys::engine;
 
-Kestran::Kestran(QObject* parent) : QObject(parent), sleeper_(sys::SleepMs)
+Kestran::Kestran(QObject* parent)
+    : QObject(parent), imageRenderer_(sys::MakeEglRenderer()), sleeper_(sys::SleepMs)
 {
     // ScanComplete carries a std::string across threads.
     qRegisterMetaType<std::string>("std::string");
@@ -40,6 +42,7 @@ Kestran::Kestran(QObject* parent) : QObject(parent), sleeper_(sys::SleepMs)
     leftY_ = config::ProfileInt(keys::LeftY);
     rightX_ = config::ProfileInt(keys::RightX);
     rightY_ = config::ProfileInt(keys::RightY);
+    imageDirectory_ = config::SettingText(config::keys::paths::ImageDirectory);
 }
 
 Kestran::~Kestran() = default;

@@ -8,9 +8,14 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+
+namespace sys {
+class OffscreenRenderer;
+}
 
 namespace engine {
 
@@ -87,7 +92,9 @@ public:
     void SetWaits(const ProcessWaits& waits) { waits_ = waits; }
     void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
     void SetLightCurtain(LightCurtainControl* lightCurtain) { lightCurtain_ = lightCurtain; }
-    // Folder of the result images; it is not created by the engine.
+    // Folder of the result images, by default the "ImageDirectory" setting (relative paths are taken
+    // from the working directory). It is not created by the engine; an empty folder means that no
+    // pictures are drawn. Set it before passes are processed, not while one runs.
     void SetImageDirectory(const QString& directory) { imageDirectory_ = directory; }
     QString ImageDirectory() const { return imageDirectory_; }
 
@@ -199,6 +206,8 @@ private:
     int kingpinThreshold_ = 70, kingpinBlockedThreshold_ = 85;
     std::string imageName_;
     QString imageDirectory_;
+    // Used only on the thread running ProcessPass, one pass at a time.
+    std::unique_ptr<sys::OffscreenRenderer> imageRenderer_;
 
     // Devices the engine drives at the end of a pass.
     LightCurtainControl* lightCurtain_ = nullptr;

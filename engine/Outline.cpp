@@ -335,10 +335,4 @@ void Kestran::ComputeOutline(bool dumpTruck)
     wait(waits_.afterImageMs);
 }
 
-bool Kestran::RenderResultImage(bool sideView)
-{
-    // The off-screen renderer is plugged in with the result-image work; until then nothing is drawn.
-    return true;
-}
-
 } // namespace engine

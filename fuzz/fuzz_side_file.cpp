@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     engine::Kestran kestran;
     kestran.SetWaits(engine::ProcessWaits::None());
+    // The result pictures are drawn by the GL driver, not parsed; they would only slow every input.
+    kestran.SetImageDirectory(QString());
     kestran.SetMeasureStartOverride(0);
     if (!kestran.ReadSideFile(file.write(data, size)))
         return 0;

@@ -143,8 +143,8 @@ int main(int argc, char** argv)
         kestran.SetFrontReference(*options.frontReference);
     if (options.limit)
         kestran.SetSpeedLimit(*options.limit);
-    if (!options.imageDirectory.isEmpty())
-        kestran.SetImageDirectory(options.imageDirectory);
+    // Pictures only on request: without --images the folder is empty and nothing is drawn.
+    kestran.SetImageDirectory(options.imageDirectory);
 
     int status = 0;
     for (const QString& path : options.paths) {
