@@ -1,0 +1,5 @@
+#pragma once
+
+// One entry per lanesim subcommand; each gets the arguments after its own name (argv[0] is the
+// subcommand's name) and returns the process's exit status.
+int RunRod4Command(int argc, char** argv);

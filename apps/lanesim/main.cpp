@@ -1,0 +1,44 @@
+// lanesim: the lane's devices, simulated on loopback addresses and pseudo-terminals so that the
+// station and its tests can run against them. One subcommand per device.
+#include "apps/lanesim/Commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Subcommand
+{
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
+};
+
+int Usage(FILE* out)
+{
+    std::fprintf(
+        out, "usage: lanesim COMMAND [OPTIONS]   (lanesim COMMAND --help for its options)\n\ncommands:\n");
+    for (const Subcommand& c : kSubcommands)
+        std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+    return out == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage(stderr);
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return Usage(stdout);
+    for (const Subcommand& c : kSubcommands) {
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 1, argv + 1);
+    }
+    std::fprintf(stderr, "lanesim: unknown command \"%s\"\n", argv[1]);
+    return Usage(stderr);
+}
