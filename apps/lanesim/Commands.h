@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QStringList>
-
-// The subcommands of lanesim. Each takes its own arguments (without the subcommand name) and returns
-// the process exit status.
-int RecordCommand(const QStringList& arguments);
+// One entry per lanesim subcommand; each gets the arguments after its own name (argv[0] is the
+// subcommand's name) and returns the process's exit status.
+int RunRecordCommand(int argc, char** argv);
+int RunRod4Command(int argc, char** argv);

@@ -1,9 +1,10 @@
 // lanesim record: drives one simulated vehicle through the gate and writes the recorded pass.
-#include "Commands.h"
+#include "apps/lanesim/Commands.h"
 
 #include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -97,8 +98,10 @@ QString parse(const QStringList& args, Options& o)
 
 } // namespace
 
-int RecordCommand(const QStringList& args)
+int RunRecordCommand(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
     if (args.contains("-h") || args.contains("--help")) {
         std::printf("%s\n", kUsage);
         return 0;

@@ -1,28 +1,30 @@
-// lanesim: the simulated lane. Subcommands record passes and (in other files) run device twins.
-#include "Commands.h"
-
-#include <QCoreApplication>
+// lanesim: the lane's devices, simulated on loopback addresses and pseudo-terminals so that the
+// station and its tests can run against them. One subcommand per device.
+#include "apps/lanesim/Commands.h"
 
 #include <cstdio>
-#include <functional>
-#include <map>
+#include <cstring>
 
 namespace {
 
-const std::map<QString, std::function<int(const QStringList&)>>& subcommands()
+struct Subcommand
 {
-    static const std::map<QString, std::function<int(const QStringList&)>> table = {
-        {QStringLiteral("record"), RecordCommand},
-    };
-    return table;
-}
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+};
 
-int usage(FILE* out)
+constexpr Subcommand kSubcommands[] = {
+    {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
+    {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
+};
+
+int Usage(FILE* out)
 {
-    std::fprintf(out, "usage: lanesim SUBCOMMAND [options]\nsubcommands:");
-    for (const auto& entry : subcommands())
-        std::fprintf(out, " %s", qPrintable(entry.first));
-    std::fprintf(out, "\n");
+    std::fprintf(
+        out, "usage: lanesim COMMAND [OPTIONS]   (lanesim COMMAND --help for its options)\n\ncommands:\n");
+    for (const Subcommand& c : kSubcommands)
+        std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
     return out == stdout ? 0 : 2;
 }
 
@@ -30,17 +32,14 @@ int usage(FILE* out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    if (args.size() < 2)
-        return usage(stderr);
-    const QString name = args[1];
-    if (name == "-h" || name == "--help")
-        return usage(stdout);
-    const auto it = subcommands().find(name);
-    if (it == subcommands().end()) {
-        std::fprintf(stderr, "lanesim: unknown subcommand %s\n", qPrintable(name));
-        return usage(stderr);
+    if (argc < 2)
+        return Usage(stderr);
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return Usage(stdout);
+    for (const Subcommand& c : kSubcommands) {
+        if (std::strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 1, argv + 1);
     }
-    return it->second(args.mid(2));
+    std::fprintf(stderr, "lanesim: unknown command \"%s\"\n", argv[1]);
+    return Usage(stderr);
 }

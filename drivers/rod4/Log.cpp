@@ -1,0 +1,3 @@
+#include "drivers/rod4/Log.h"
+
+Q_LOGGING_CATEGORY(lcRod4, "kestran.rod4")

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace sys {
+
+enum class WaitResult { Ready, Timeout, Failed };
+
+// Sleeps in poll() until the descriptor is readable (or writable) or the time-out has passed.
+// "Ready" includes a hang-up or an error condition, so that the next read or write reports it
+// instead of the caller waiting again. A time-out of 0 only looks; signals do not shorten the wait.
+WaitResult WaitReadable(int fd, int timeoutMs);
+WaitResult WaitWritable(int fd, int timeoutMs);
+
+} // namespace sys

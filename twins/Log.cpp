@@ -1,0 +1,3 @@
+#include "twins/Log.h"
+
+Q_LOGGING_CATEGORY(lcTwins, "kestran.twins")

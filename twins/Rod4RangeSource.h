@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace twins {
+
+// All 529 ranges (mm) of one scan of the simulated scanner; 0 means no echo. Beam i points at
+// -5.04 deg + 0.36 deg * i, 90 deg being straight down.
+inline constexpr int kRod4Beams = 529;
+using Rod4Ranges = std::array<uint16_t, kRod4Beams>;
+
+// What the simulated scanner sees in scan number n. The lane model plugs in here.
+using Rod4RangeSource = std::function<void(uint32_t scanNumber, Rod4Ranges& ranges)>;
+
+// Every beam reads the same range.
+Rod4RangeSource ConstantRanges(uint16_t rangeMm);
+
+// An empty lane seen by a scanner mounted heightMm above the road: beams hit the road, and past
+// the lane's far boundary (widthMm across) a vertical wall; beams that would hit neither within
+// the scanner's reach read 0.
+Rod4RangeSource EmptyLaneRanges(int widthMm, int heightMm);
+
+// The beam's angle in radians.
+double Rod4BeamAngle(int beam);
+
+} // namespace twins

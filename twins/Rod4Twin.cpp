@@ -1,0 +1,301 @@
+#include "twins/Rod4Twin.h"
+
+#include "sys/Clock.h"
+#include "sys/Io.h"
+#include "sys/Poll.h"
+#include "sys/Sleep.h"
+#include "sys/Tcp.h"
+#include "sys/Tty.h"
+#include "twins/Log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <poll.h>
+
+namespace twins {
+
+namespace {
+
+constexpr int kMaxPollMs = 20;       // how quickly a stop request is seen
+constexpr double kSplitGapS = 0.004; // long enough for the halves to arrive in separate reads
+constexpr size_t kMaxQueuedBytes = 1 << 20;
+constexpr int kBacklog = 4;
+
+} // namespace
+
+Rod4Twin::Rod4Twin(Rod4TwinOptions options)
+    : options_(std::move(options)), periodS_(1.0 / std::clamp(options_.rateHz, 0.1, 10000.0)),
+      device_(options_.format, options_.ranges), faults_(options_.faults)
+{
+}
+
+Rod4Twin::~Rod4Twin()
+{
+    stop();
+}
+
+bool Rod4Twin::listenTcp(const std::string& address, uint16_t port, std::string& error)
+{
+    const auto ip = sys::ParseIPv4(address.c_str());
+    if (!ip) {
+        error = "not an IPv4 address: " + address;
+        return false;
+    }
+    listener_ = sys::ListenTcp(*ip, port, kBacklog);
+    if (!listener_.valid()) {
+        error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        return false;
+    }
+    port_ = sys::LocalPort(listener_.get());
+    return true;
+}
+
+bool Rod4Twin::openPty(std::string& error)
+{
+    sys::PtyPair pair;
+    if (!sys::OpenPty(pair)) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    peer_ = std::move(pair.master);
+    ptySlave_ = std::move(pair.slave);
+    ptyPath_ = pair.slavePath;
+    pty_ = true;
+    return true;
+}
+
+void Rod4Twin::start()
+{
+    if (thread_.joinable())
+        return;
+    stopRequested_ = false;
+    thread_ = std::thread([this] { run(stopRequested_); });
+}
+
+void Rod4Twin::stop()
+{
+    stopRequested_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void Rod4Twin::setFaults(const Rod4Faults& faults)
+{
+    std::lock_guard lock(mutex_);
+    faults_ = faults;
+}
+
+std::vector<std::string> Rod4Twin::commands() const
+{
+    std::lock_guard lock(mutex_);
+    return device_.commands();
+}
+
+uint32_t Rod4Twin::scansProduced() const
+{
+    std::lock_guard lock(mutex_);
+    return device_.scansProduced();
+}
+
+int Rod4Twin::connectionsAccepted() const
+{
+    std::lock_guard lock(mutex_);
+    return connections_;
+}
+
+void Rod4Twin::acceptPeer()
+{
+    if (sys::WaitReadable(listener_.get(), kMaxPollMs) != sys::WaitResult::Ready)
+        return;
+    sys::UniqueFd fd = sys::AcceptTcp(listener_.get());
+    if (!fd.valid())
+        return;
+    // Small writes must leave at once, or split telegrams would be joined again on the way.
+    sys::SetNoDelay(fd.get());
+    peer_ = std::move(fd);
+    queue_.clear();
+    queuedBytes_ = 0;
+    sentOffset_ = 0;
+    std::lock_guard lock(mutex_);
+    ++connections_;
+    qCInfo(lcTwins, "rod4: client connected");
+}
+
+void Rod4Twin::dropPeer()
+{
+    if (pty_) {
+        queue_.clear();
+        queuedBytes_ = 0;
+        sentOffset_ = 0;
+        return;
+    }
+    peer_.reset();
+    queue_.clear();
+    queuedBytes_ = 0;
+    sentOffset_ = 0;
+    qCInfo(lcTwins, "rod4: client connection closed");
+}
+
+void Rod4Twin::enqueue(std::string bytes, double releaseAt, bool closeAfter)
+{
+    if (!queue_.empty())
+        releaseAt = std::max(releaseAt, queue_.back().releaseAt);
+    queuedBytes_ += bytes.size();
+    queue_.push_back(Chunk{std::move(bytes), releaseAt, closeAfter});
+}
+
+void Rod4Twin::readPeer()
+{
+    char buffer[1024];
+    const sys::IoResult r = pty_ ? sys::ReadSome(peer_.get(), buffer, sizeof buffer)
+                                 : sys::ReceiveSome(peer_.get(), buffer, sizeof buffer);
+    if (r.status == sys::IoStatus::Closed || r.status == sys::IoStatus::Failed) {
+        if (pty_)
+            sys::SleepMs(kMaxPollMs); // the master reports a hang-up over and over; do not spin on it
+        else
+            dropPeer();
+        return;
+    }
+    if (r.status != sys::IoStatus::Done)
+        return;
+    std::string replies;
+    {
+        std::lock_guard lock(mutex_);
+        replies = device_.receive(std::string_view(buffer, size_t(r.count)));
+    }
+    if (!replies.empty())
+        enqueue(std::move(replies), sys::Now());
+}
+
+void Rod4Twin::flush(double now)
+{
+    while (peer_.valid() && !queue_.empty() && queue_.front().releaseAt <= now) {
+        Chunk& chunk = queue_.front();
+        const char* data = chunk.bytes.data() + sentOffset_;
+        const int length = static_cast<int>(chunk.bytes.size() - sentOffset_);
+        const sys::IoResult r =
+            pty_ ? sys::WriteSome(peer_.get(), data, length) : sys::SendSome(peer_.get(), data, length);
+        if (r.status == sys::IoStatus::WouldBlock)
+            return;
+        if (r.status != sys::IoStatus::Done) {
+            dropPeer();
+            return;
+        }
+        sentOffset_ += size_t(r.count);
+        if (sentOffset_ < chunk.bytes.size())
+            return;
+        const bool close = chunk.closeAfter;
+        queuedBytes_ -= chunk.bytes.size();
+        queue_.pop_front();
+        sentOffset_ = 0;
+        if (close) {
+            dropPeer();
+            return;
+        }
+    }
+}
+
+std::string Rod4Twin::garbage()
+{
+    const bool binary = device_.binary();
+    std::string bytes;
+    const int count = 1 + int(garbageSeed_ % 7);
+    for (int i = 0; i < count; ++i) {
+        garbageSeed_ = garbageSeed_ * 1103515245u + 12345u;
+        uint8_t byte = uint8_t(garbageSeed_ >> 16);
+        // Stray bytes that could open a frame would take the next telegram with them.
+        if (binary ? byte == 0x00 : byte == 0x02)
+            byte = 0x55;
+        bytes += char(byte);
+    }
+    return bytes;
+}
+
+void Rod4Twin::produceScan(double now)
+{
+    std::string telegram;
+    Rod4Faults faults;
+    uint32_t n = 0;
+    {
+        std::lock_guard lock(mutex_);
+        telegram = device_.nextScan();
+        n = device_.scansProduced();
+        faults = faults_;
+    }
+    auto every = [n](int count) { return count > 0 && n % uint32_t(count) == 0; };
+    // Where a telegram is cut varies from scan to scan and includes the first few bytes.
+    const size_t cut = 1 + (size_t(n) * 37) % (telegram.size() - 1);
+    if (every(faults.dropEvery) && !pty_) {
+        enqueue(telegram.substr(0, cut), now, true);
+        return;
+    }
+    if (every(faults.stallEvery)) {
+        const double resume = now + faults.stallMs / 1000.0;
+        enqueue(telegram.substr(0, cut), now);
+        enqueue(telegram.substr(cut), resume);
+        nextScanAt_ = resume;
+    } else if (faults.split) {
+        enqueue(telegram.substr(0, cut), now);
+        enqueue(telegram.substr(cut), now + kSplitGapS);
+    } else {
+        enqueue(std::move(telegram), now);
+    }
+    if (every(faults.garbageEvery))
+        enqueue(garbage(), now);
+}
+
+int Rod4Twin::pollTimeoutMs(double now) const
+{
+    double until = now + kMaxPollMs / 1000.0;
+    if (wasSending_)
+        until = std::min(until, nextScanAt_);
+    if (!queue_.empty())
+        until = std::min(until, queue_.front().releaseAt);
+    return std::max(0, static_cast<int>(std::ceil((until - now) * 1000.0)));
+}
+
+void Rod4Twin::run(const std::atomic<bool>& stopRequested)
+{
+    while (!stopRequested) {
+        if (!peer_.valid()) {
+            if (!listener_.valid())
+                return;
+            acceptPeer();
+            continue;
+        }
+        double now = sys::Now();
+        bool sending = false;
+        {
+            std::lock_guard lock(mutex_);
+            sending = device_.sending();
+        }
+        if (sending && !wasSending_)
+            nextScanAt_ = now;
+        wasSending_ = sending;
+        if (sending && now >= nextScanAt_) {
+            // Late by more than a scan, the twin catches up by one scan and does not burst.
+            nextScanAt_ = std::max(nextScanAt_ + periodS_, now - periodS_);
+            produceScan(now);
+        }
+        if (queuedBytes_ > kMaxQueuedBytes) {
+            qCWarning(lcTwins, "rod4: the client does not read; dropping what is queued");
+            dropPeer();
+            continue;
+        }
+        flush(now);
+        if (!peer_.valid())
+            continue;
+
+        pollfd p{peer_.get(), POLLIN, 0};
+        now = sys::Now();
+        if (!queue_.empty() && queue_.front().releaseAt <= now)
+            p.events |= POLLOUT;
+        const int ready = ::poll(&p, 1, pollTimeoutMs(now));
+        if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+            readPeer();
+    }
+}
+
+} // namespace twins
