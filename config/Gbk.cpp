@@ -17,4 +17,17 @@ QByteArray ToGbk(const QString& text)
     return encoder.encode(text);
 }
 
+bool IsGbkEncodable(QStringView text)
+{
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return true;
+    QStringEncoder encoder("GBK");
+    const QByteArray bytes = encoder.encode(text);
+    Q_UNUSED(bytes);
+    return !encoder.hasError();
+}
+
 } // namespace config
