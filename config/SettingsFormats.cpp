@@ -33,7 +33,7 @@ QSettings::Format StationIniFormat()
 {
     static const QSettings::Format format =
         QSettings::registerFormat(QStringLiteral("ini"), readDevice<kStationIniDialect>,
-                                  writeDevice<kStationIniDialect>, Qt::CaseInsensitive);
+                                  writeDevice<kStationIniDialect>, Qt::CaseSensitive);
     return format;
 }
 

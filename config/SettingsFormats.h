@@ -9,8 +9,9 @@ namespace config {
 // case-sensitive). Open it with QSettings(path, CommandFileFormat()).
 QSettings::Format CommandFileFormat();
 
-// The station's INI file "RAR4ezerIdarav.ini": GBK text, escaped key names, keys compared without
-// regard to case like the private-profile reads of the same file.
+// The station's INI file "RAR4ezerIdarav.ini": GBK text, escaped key names. Keys are case-sensitive
+// here (the settings class supports nothing else on this platform); the private-profile reads of the
+// same file compare them without regard to case.
 QSettings::Format StationIniFormat();
 
 } // namespace config
