@@ -237,6 +237,12 @@ QString valueItem(QStringView raw)
     return resolveEscapes(item);
 }
 
+// The settings class addresses keys without leading, trailing or doubled slashes.
+QString normalizedKey(const QString& key)
+{
+    return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
 enum class LineResult { Read, Skip, Stop };
 
 // One "key = value" line. Outside double quotes the first "=" splits key from value, each "," after
@@ -274,6 +280,9 @@ LineResult readKeyLine(QStringView line, const QString& prefix, const IniDialect
         key = unescapeKey(key);
     if (key.isEmpty())
         return unusable;
+    key = normalizedKey(prefix + key);
+    if (key.isEmpty())
+        return LineResult::Skip;
 
     separators.append(end);
     QVariantList items;
@@ -283,7 +292,7 @@ LineResult readKeyLine(QStringView line, const QString& prefix, const IniDialect
         start = separator + 1;
     }
     if (items.size() == 1) {
-        map.insert(prefix + key, items.front());
+        map.insert(key, items.front());
         return LineResult::Read;
     }
     bool allText = true;
@@ -293,9 +302,9 @@ LineResult readKeyLine(QStringView line, const QString& prefix, const IniDialect
         QStringList list;
         for (const QVariant& item : items)
             list.append(item.toString());
-        map.insert(prefix + key, list);
+        map.insert(key, list);
     } else {
-        map.insert(prefix + key, items);
+        map.insert(key, items);
     }
     return LineResult::Read;
 }

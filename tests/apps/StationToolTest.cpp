@@ -48,8 +48,9 @@ protected:
     QByteArray digest(const QString& path) const
     {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-                                              : QByteArray();
+        return file.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                   : QByteArray();
     }
 
     testsupport::WorkingDir dir_;
@@ -69,7 +70,8 @@ TEST_F(StationTool, InitCreatesTheStationFolderOnceOnly)
               QStringLiteral("1001:admin:管理员\n1004:test:用户\n1005:testg:用户"));
     EXPECT_EQ(sqlite(QStringLiteral("select id from MEASURE order by id")),
               QStringLiteral("WW201405220900\nWW201411020900"));
-    EXPECT_EQ(sqlite(QStringLiteral("select * from SETTING")), QStringLiteral("2014|XX检测站|01|201407091010"));
+    EXPECT_EQ(sqlite(QStringLiteral("select * from SETTING")),
+              QStringLiteral("2014|XX检测站|01|201407091010"));
     EXPECT_EQ(sqlite(QStringLiteral("select count(*) from USERS where password like '%kestran%'")), u"0"_qs);
 
     const QDir lane(station());
@@ -77,7 +79,8 @@ TEST_F(StationTool, InitCreatesTheStationFolderOnceOnly)
                                "station/Datas/15", "DataImages", "command", "html"})
         EXPECT_TRUE(QFileInfo(lane.filePath(QString::fromLatin1(folder))).isDir()) << folder;
     const QFileInfo ini(lane.filePath(QStringLiteral("station/RAR4ezerIdarav.ini")));
-    EXPECT_EQ(ini.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(ini.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
     EXPECT_TRUE(QFileInfo(lane.filePath(QStringLiteral("html/printMeasureQB.htm"))).size() > 0);
 
     const QByteArray databaseBefore = digest(database());
@@ -124,7 +127,8 @@ TEST_F(StationTool, GetAndSetAddressTheIniFileAndTheNativeStore)
     EXPECT_EQ(set(QStringLiteral("V1.0/CameraPassword"), QStringLiteral("-"), "hunter22\n").status, 0);
     const ToolRun hidden = get(QStringLiteral("V1.0/CameraPassword"));
     EXPECT_EQ(hidden.status, 1);
-    EXPECT_FALSE(hidden.out.contains(QStringLiteral("hunter22")) || hidden.err.contains(QStringLiteral("hunter22")));
+    EXPECT_FALSE(hidden.out.contains(QStringLiteral("hunter22")) ||
+                 hidden.err.contains(QStringLiteral("hunter22")));
     EXPECT_EQ(run(at + QStringList{QStringLiteral("get"), QStringLiteral("V1.0/CameraPassword"),
                                    QStringLiteral("--reveal")})
                   .out,

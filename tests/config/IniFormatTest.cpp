@@ -1,5 +1,5 @@
-#include "config/Gbk.h"
 #include "config/IniFormat.h"
+#include "config/Gbk.h"
 #include "config/SettingsFormats.h"
 #include "support/TempDir.h"
 
@@ -84,8 +84,9 @@ TEST(CommandFileIni, ReadingStopsAtALineWithoutEqualsOrKey)
                  {"empty key", " = 1"}};
     for (const Case& c : cases) {
         bool ok = false;
-        const QSettings::SettingsMap map =
-            parse(QStringLiteral("[检测信息]\n检验流水号=1\n%1\n车牌号码=鄂A 12345").arg(QString::fromUtf8(c.line)), &ok);
+        const QSettings::SettingsMap map = parse(
+            QStringLiteral("[检测信息]\n检验流水号=1\n%1\n车牌号码=鄂A 12345").arg(QString::fromUtf8(c.line)),
+            &ok);
         EXPECT_TRUE(ok) << c.name;
         EXPECT_EQ(map.size(), 1) << c.name;
         EXPECT_TRUE(map.contains(QStringLiteral("检测信息/检验流水号"))) << c.name;
@@ -109,10 +110,11 @@ TEST(CommandFileIni, MalformedLinesFailTheReadButKeepWhatWasRead)
 // A command file as a control host writes it: GBK bytes, CR LF, Chinese group and keys.
 TEST(CommandFileIni, ReadsTheCommandFileFromGbkBytes)
 {
-    const QStringList keys = {"检验流水号", "是否新车", "车牌号码", "号牌种类", "发动机号", "底盘号码",
-                              "车辆类型", "车身颜色", "车主单位", "出厂长", "出厂宽", "出厂高",
-                              "检测次数", "出厂重量", "一二轴轴距", "二三轴轴距", "三四轴轴距", "四五轴轴距",
-                              "货箱出厂长", "货箱出厂宽", "货箱出厂高", "栏板高度"};
+    const QStringList keys = {"检验流水号", "是否新车",   "车牌号码",   "号牌种类",   "发动机号",
+                              "底盘号码",   "车辆类型",   "车身颜色",   "车主单位",   "出厂长",
+                              "出厂宽",     "出厂高",     "检测次数",   "出厂重量",   "一二轴轴距",
+                              "二三轴轴距", "三四轴轴距", "四五轴轴距", "货箱出厂长", "货箱出厂宽",
+                              "货箱出厂高", "栏板高度"};
     QString text = QStringLiteral("[检测信息]\r\n");
     for (int i = 0; i < keys.size(); ++i)
         text += QStringLiteral("%1=值%2\r\n").arg(keys[i]).arg(i);
@@ -122,7 +124,8 @@ TEST(CommandFileIni, ReadsTheCommandFileFromGbkBytes)
     QSettings file(dir.file(QStringLiteral("TestCmd.flag")), config::CommandFileFormat());
     EXPECT_EQ(file.status(), QSettings::NoError);
     for (int i = 0; i < keys.size(); ++i)
-        EXPECT_EQ(file.value(QStringLiteral("检测信息/") + keys[i]).toString(), QStringLiteral("值%1").arg(i));
+        EXPECT_EQ(file.value(QStringLiteral("检测信息/") + keys[i]).toString(),
+                  QStringLiteral("值%1").arg(i));
 }
 
 TEST(CommandFileIni, WriterLaysOutSectionsAndQuotes)
@@ -146,7 +149,8 @@ TEST(CommandFileIni, WriterAndReaderRoundTrip)
     map.insert(QStringLiteral("检测信息/车牌号码"), QStringLiteral("鄂A 12345"));
     map.insert(QStringLiteral("s/comment signs"), QStringLiteral("a;b#c=d"));
     map.insert(QStringLiteral("s/blanks"), QStringLiteral("  both  "));
-    map.insert(QStringLiteral("s/controls"), nul + QStringLiteral("1\t\x01" "2\r\n"));
+    map.insert(QStringLiteral("s/controls"), nul + QStringLiteral("1\t\x01"
+                                                                  "2\r\n"));
     map.insert(QStringLiteral("s/escape then digit"), QString(QChar(0x7f)) + QStringLiteral("7f"));
     map.insert(QStringLiteral("s/not in gbk"), QStringLiteral("a\U0001F600b"));
     map.insert(QStringLiteral("s/quotes"), QStringLiteral("\"q\" \\"));
@@ -188,7 +192,8 @@ TEST(StationIni, KeysKeepTrailingBlanksAndStrayLinesAreSkipped)
     EXPECT_TRUE(text.contains("MeasureStart%20 = 1\r\n"));
 
     QSettings::SettingsMap back;
-    EXPECT_TRUE(ParseIni(text + "; hand-written note\r\nstray line\r\nOther=3\r\n", back, config::kStationIniDialect));
+    EXPECT_TRUE(ParseIni(text + "; hand-written note\r\nstray line\r\nOther=3\r\n", back,
+                         config::kStationIniDialect));
     EXPECT_EQ(back.value(QStringLiteral("Calibration/MeasureStart ")), QStringLiteral("1"));
     EXPECT_EQ(back.value(QStringLiteral("Calibration/MeasureStart")), QStringLiteral("2"));
     EXPECT_EQ(back.value(QStringLiteral("Calibration/Other")), QStringLiteral("3"));

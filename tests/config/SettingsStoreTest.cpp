@@ -80,17 +80,18 @@ TEST_F(SettingsStore, MeasureStartIsFoundOnlyWithItsTrailingBlank)
 TEST_F(SettingsStore, NonNumericIntegersFallBackDifferentlyOnTheTwoPaths)
 {
     writeIni("[Calibration]\r\nLeftStart = abc\r\nleftend = 480mm\r\nLeftX = \"7000\"\r\n");
-    EXPECT_EQ(config::ProfileInt(keys::engine::LeftStart), 265); // default of the profile read
+    EXPECT_EQ(config::ProfileInt(keys::engine::LeftStart), 265);        // default of the profile read
     EXPECT_EQ(config::SettingInt(keys::calibrationPage::LeftStart), 0); // the settings class gives 0
     EXPECT_EQ(config::ProfileInt(keys::engine::LeftEnd), 480); // leading number; names without regard to case
-    EXPECT_EQ(config::ProfileInt(keys::engine::LeftX), 7000); // quotes removed
+    EXPECT_EQ(config::ProfileInt(keys::engine::LeftX), 7000);  // quotes removed
 }
 
 // Profile string reads use a 30-byte buffer; a GBK character that would be split is left out.
 TEST_F(SettingsStore, ProfileStringsAreCutToTheirBuffer)
 {
     writeIni("[TCP]\r\nIPLeft = 0123456789012345678901234567890123\r\n"
-             "[ResultDB]\r\nDBName = 0123456789012345678901234567" + config::ToGbk(QStringLiteral("中文")) + "\r\n");
+             "[ResultDB]\r\nDBName = 0123456789012345678901234567" +
+             config::ToGbk(QStringLiteral("中文")) + "\r\n");
     EXPECT_EQ(config::ProfileString(keys::tcp::IPLeft), QStringLiteral("01234567890123456789012345678"));
     EXPECT_EQ(config::ProfileString(keys::resultDb::DBName), QStringLiteral("0123456789012345678901234567"));
 }

@@ -1,6 +1,6 @@
+#include "records/LocalDatabase.h"
 #include "config/Gbk.h"
 #include "records/CaliParameter.h"
-#include "records/LocalDatabase.h"
 #include "records/Passwords.h"
 #include "records/SeedRows.h"
 #include "records/Statements.h"
@@ -78,14 +78,16 @@ TEST_F(LocalDatabase, FirstOpenCreatesTheTablesAndSeedRows)
         user.prepare(QString::fromLatin1(records::sql::SelectUserByName));
         user.addBindValue(QString::fromLatin1(a.name));
         ASSERT_TRUE(user.exec() && user.next()) << a.name;
-        EXPECT_TRUE(records::PasswordMatches(QString::fromLatin1(a.password), user.value(2).toString())) << a.name;
+        EXPECT_TRUE(records::PasswordMatches(QString::fromLatin1(a.password), user.value(2).toString()))
+            << a.name;
         EXPECT_FALSE(records::PasswordMatches(QStringLiteral("wrong"), user.value(2).toString())) << a.name;
         EXPECT_EQ(user.value(3).toString(), QString::fromUtf8(a.permission)) << a.name;
     }
 
     // The second demonstration record leaves its last three columns empty.
-    QSqlQuery measure(QStringLiteral("select hpzl, IsNewVehicle, AxisDis4_man, AxisDis4, CheckNo, length from MEASURE "
-                                     "where id = 'WW201411020900'"));
+    QSqlQuery measure(
+        QStringLiteral("select hpzl, IsNewVehicle, AxisDis4_man, AxisDis4, CheckNo, length from MEASURE "
+                       "where id = 'WW201411020900'"));
     ASSERT_TRUE(measure.next());
     EXPECT_EQ(measure.value(0).toString(), QStringLiteral("02"));
     EXPECT_EQ(measure.value(1).toInt(), 0);
@@ -136,19 +138,23 @@ TEST_F(LocalDatabase, ParametersAreStoredOnFirstReadAndUpdatedInPlace)
 {
     makeDatabaseFolder();
     ASSERT_TRUE(records::openLocalDatabase());
-    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("12")), QStringLiteral("12"));
+    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("12")),
+              QStringLiteral("12"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from CaliParameter")), 1);
-    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("99")), QStringLiteral("12"));
+    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("99")),
+              QStringLiteral("12"));
 
     EXPECT_TRUE(records::setParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("15")));
     EXPECT_TRUE(records::setParameterDB(QStringLiteral("名称' or '1'='1"), QStringLiteral("x")));
-    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("99")), QStringLiteral("15"));
+    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("99")),
+              QStringLiteral("15"));
     EXPECT_EQ(records::getParameterDB(QStringLiteral("名称' or '1'='1"), QString()), QStringLiteral("x"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from CaliParameter")), 2);
 
     // A failing statement gives the default or false.
     QSqlQuery(QStringLiteral("drop table CaliParameter"));
-    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("7")), QStringLiteral("7"));
+    EXPECT_EQ(records::getParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("7")),
+              QStringLiteral("7"));
     EXPECT_FALSE(records::setParameterDB(QStringLiteral("LeftOffset"), QStringLiteral("8")));
 }
 
@@ -160,11 +166,12 @@ TEST(Passwords, SaltedDigestsAndOlderMd5DigestsAreAccepted)
     EXPECT_TRUE(records::PasswordMatches(QStringLiteral("密码1"), digest));
     EXPECT_FALSE(records::PasswordMatches(QStringLiteral("密码2"), digest));
 
-    const QString md5 =
-        QString::fromLatin1(QCryptographicHash::hash(config::ToGbk(QStringLiteral("密码1")), QCryptographicHash::Md5).toHex());
+    const QString md5 = QString::fromLatin1(
+        QCryptographicHash::hash(config::ToGbk(QStringLiteral("密码1")), QCryptographicHash::Md5).toHex());
     EXPECT_TRUE(records::PasswordMatches(QStringLiteral("密码1"), md5));
     EXPECT_FALSE(records::PasswordMatches(QStringLiteral("密码1"), md5.toUpper())); // compared as text
     EXPECT_TRUE(records::PasswordMatches(QString(), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e")));
     EXPECT_FALSE(records::PasswordMatches(QString(), QString()));
-    EXPECT_FALSE(records::PasswordMatches(QStringLiteral("x"), QStringLiteral("pbkdf2-sha256$999999999$AA==$AA==")));
+    EXPECT_FALSE(
+        records::PasswordMatches(QStringLiteral("x"), QStringLiteral("pbkdf2-sha256$999999999$AA==$AA==")));
 }
