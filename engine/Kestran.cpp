@@ -69,6 +69,23 @@ void Kestran::ResetPassage()
     recordPrefix_.clear();
 }
 
+namespace {
+
+// Where the ranges of a scan line begin: after side, time and distance (npos for a shorter line).
+size_t afterThirdTab(std::string_view line)
+{
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t tab = line.find('\t', at);
+        if (tab == std::string_view::npos)
+            return std::string_view::npos;
+        at = tab + 1;
+    }
+    return at;
+}
+
+} // namespace
+
 bool Kestran::ReadSideFile(const QString& path)
 {
     resetResults();
@@ -125,9 +142,12 @@ bool Kestran::ReadSideFile(const QString& path)
     bool lastSide = geometry.isLeft;
     bool anyLine = false;
     while (lines.Next(line)) {
-        SplitTabs(line, fields);
-        if (fields.size() <= 4)
+        // Side, time and distance, then the ranges; the field after the last TAB is never a range, so a
+        // line of at most four fields has none and is skipped.
+        const size_t rangesAt = afterThirdTab(line);
+        if (rangesAt == std::string_view::npos || ParseTabTerminatedInts(line.substr(rangesAt), ranges) == 0)
             continue;
+        SplitTabs(line.substr(0, rangesAt), fields);
         ScanProfile profile;
         profile.side = ParseInt(fields[0]) != 0;
         profile.time = ParseDouble(fields[1]);
@@ -135,10 +155,6 @@ bool Kestran::ReadSideFile(const QString& path)
         smallestDistance_ = std::min(smallestDistance_, profile.distance);
         largestDistance_ = std::max(largestDistance_, profile.distance);
 
-        // The last field is never a range (normally it is the empty text after the final TAB).
-        ranges.clear();
-        for (size_t i = 3; i + 1 < fields.size(); ++i)
-            ranges.push_back(ParseRecordInt(fields[i]));
         ConvertProfile(ranges.data(), int(ranges.size()), geometry, profile, workspace_);
 
         ProfileList& list = profile.side ? leftProfiles_ : rightProfiles_;

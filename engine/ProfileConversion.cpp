@@ -48,7 +48,9 @@ int distanceBetween(const BeamSample& a, const BeamSample& b)
     return TruncToInt(std::sqrt(dx * dx + dy * dy));
 }
 
-void removeShortRuns(BeamWorkspace& beams, int n)
+} // namespace
+
+void RemoveShortRuns(BeamWorkspace& beams, int n)
 {
     int runLow = -1, runHigh = -1, runSize = 0;
     for (int i = n - 1; i > kLowestExaminedBeam; --i) {
@@ -68,8 +70,10 @@ void removeShortRuns(BeamWorkspace& beams, int n)
     // The last run of the walk (lowest beams) is kept whatever its size.
 }
 
-void removeStrayPoints(BeamWorkspace& beams, int n)
+void RemoveStrayPoints(BeamWorkspace& beams, int n)
 {
+    if (n <= 3)
+        return;
     long long sum = 0;
     int validCount = 0;
     for (int i = 0; i < n; ++i) {
@@ -94,8 +98,6 @@ void removeStrayPoints(BeamWorkspace& beams, int n)
         if (beams[i].valid && beams[i].neighbourDistance > kNeighbourFactor * mean)
             beams[i].valid = false;
 }
-
-} // namespace
 
 bool SideGeometry::windowValid() const
 {
@@ -134,9 +136,8 @@ void ConvertProfile(const int* ranges, int count, const SideGeometry& g, ScanPro
             else
                 beams[i].valid = between(beams[i - 1], beams[i], beams[i + 1]);
         }
-        removeShortRuns(beams, n);
-        if (n > 3)
-            removeStrayPoints(beams, n);
+        RemoveShortRuns(beams, n);
+        RemoveStrayPoints(beams, n);
     }
 
     profile.points.clear();

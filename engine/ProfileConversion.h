@@ -25,6 +25,13 @@ struct SideGeometry
 // Reusable working list, so that converting a pass allocates nothing per beam.
 using BeamWorkspace = std::vector<BeamSample>;
 
+// The two clean-up stages of the conversion, over the valid flags of beams 0 .. n - 1:
+// runs of fewer than six valid beams (beam gaps under 15) are dropped, walking down to beam 16, except
+// the last run of the walk; then beams whose mean distance to their next three valid neighbours exceeds
+// twice the mean of all are dropped (n > 3 only).
+void RemoveShortRuns(BeamWorkspace& beams, int n);
+void RemoveStrayPoints(BeamWorkspace& beams, int n);
+
 // Turns the ranges of one recorded line (beams start .. start + count - 1 of the window) into the
 // profile's filtered lane points, edge, top and meanY. Ranges beyond the window are ignored.
 void ConvertProfile(const int* ranges, int count, const SideGeometry& geometry, ScanProfile& profile,

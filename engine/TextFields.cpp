@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 namespace engine {
 
@@ -67,6 +68,28 @@ int ParseRecordInt(std::string_view field)
     return value > kRecordNumberLimit    ? kRecordNumberLimit
            : value < -kRecordNumberLimit ? -kRecordNumberLimit
                                          : value;
+}
+
+size_t ParseTabTerminatedInts(std::string_view text, std::vector<int>& values)
+{
+    values.clear();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        const char* tab = static_cast<const char*>(std::memchr(p, '\t', size_t(end - p)));
+        if (!tab)
+            return values.size();
+        // Up to eight plain digits are the normal case (and within the bound); anything else takes the
+        // general path.
+        int value = 0;
+        const char* q = p;
+        while (q < tab && q - p < 8 && unsigned(*q - '0') < 10)
+            value = value * 10 + (*q++ - '0');
+        if (q != tab || q == p)
+            value = ParseRecordInt(std::string_view(p, size_t(tab - p)));
+        values.push_back(value);
+        p = tab + 1;
+    }
 }
 
 double ParseDouble(std::string_view field)

@@ -30,6 +30,10 @@ int ParseInt(std::string_view field);
 inline constexpr int kRecordNumberLimit = 100000000;
 int ParseRecordInt(std::string_view field);
 
+// Parses every field of `text` that is followed by a TAB with ParseRecordInt, in one pass; the text
+// after the last TAB is not a value. Returns the number of values appended to `values` (cleared first).
+size_t ParseTabTerminatedInts(std::string_view text, std::vector<int>& values);
+
 // C floating parsing in the "C" locale; a field that is not a number reads as 0.
 double ParseDouble(std::string_view field);
 

@@ -63,3 +63,17 @@ TEST(TextFields, DoublesParseInTheCLocale)
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ParseDouble(c.text), c.value) << c.text;
 }
+
+// The one-pass range parser must read every TAB-terminated field exactly as ParseRecordInt does.
+TEST(TextFields, TabTerminatedIntsMatchTheFieldParser)
+{
+    const std::string_view text = "3000\t12abc\t 7\t\t-5\t99999999\t123456789\t+4\tlast";
+    std::vector<int> values;
+    ASSERT_EQ(ParseTabTerminatedInts(text, values), 8u);
+    std::vector<std::string_view> fields;
+    SplitTabs(text, fields);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i], ParseRecordInt(fields[i])) << fields[i];
+    EXPECT_EQ(values[6], kRecordNumberLimit);
+    EXPECT_EQ(ParseTabTerminatedInts("no tab", values), 0u);
+}

@@ -1,0 +1,268 @@
+#include "sim/LaneModel.h"
+
+#include "engine/BeamTables.h"
+#include "engine/Truncate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+namespace sim {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kBeamStep = 0.006283185; // one beam step in radians, as the drivers use it
+
+enum Channel { LeftChannel = 1, RightChannel = 2, FrontChannel = 3 };
+
+std::uint64_t splitMix(std::uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Entry parameter of a ray into an axis-aligned box, without building a polygon.
+double rayBoxEntry(const Point& o, const Point& d, double x0, double x1, double y0, double y1)
+{
+    double enter = 0, leave = kInfinity;
+    auto slab = [&](double origin, double direction, double low, double high) {
+        if (direction == 0)
+            return origin >= low && origin <= high;
+        double a = (low - origin) / direction, b = (high - origin) / direction;
+        if (a > b)
+            std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+        return enter <= leave;
+    };
+    if (!slab(o.x, d.x, x0, x1) || !slab(o.y, d.y, y0, y1))
+        return kInfinity;
+    return enter;
+}
+
+std::uint16_t toRange(double t, int noise)
+{
+    if (!std::isfinite(t))
+        return 0;
+    const long long r = (long long)engine::TruncToInt(t) + noise;
+    return std::uint16_t(std::clamp(r, 0LL, 65535LL));
+}
+
+} // namespace
+
+LaneModel::LaneModel(Lane lane, Vehicle vehicle, PassSchedule schedule, std::uint32_t seed)
+    : lane_(std::move(lane)), vehicle_(std::move(vehicle)), schedule_(schedule), seed_(seed)
+{
+    leftBackground_ = SideBackground(lane_.left);
+    rightBackground_ = SideBackground(lane_.right);
+    frontBackground_ = FrontBackground(lane_.front);
+    vehicle_.CentreSilhouette();
+}
+
+int LaneModel::noise(int channel, double time, std::vector<int>& out, int count) const
+{
+    out.assign(size_t(count), 0);
+    const int amplitude = lane_.rangeNoise;
+    if (amplitude <= 0)
+        return 0;
+    const long long key = std::llround(time * 1000);
+    std::mt19937 rng(std::uint32_t(
+        splitMix((std::uint64_t(seed_) << 32) ^ (std::uint64_t(channel) << 56) ^ std::uint64_t(key))));
+    for (int& n : out)
+        n = int(rng() % std::uint32_t(2 * amplitude + 1)) - amplitude;
+    return amplitude;
+}
+
+double LaneModel::noiseFreeRange(const Point& origin, const Point& direction, double farSign, double farAt,
+                                 const std::vector<Solid>& solids) const
+{
+    double t = kInfinity;
+    if (direction.y < 0)
+        t = origin.y / -direction.y; // the road
+    if (direction.x * farSign > 0)
+        t = std::min(t, farAt / std::fabs(direction.x)); // far boundary of the detection area
+    for (const Solid& solid : solids)
+        if (const auto hit = RayEntry(origin, direction, solid))
+            t = std::min(t, *hit);
+    return t;
+}
+
+std::vector<std::uint16_t> LaneModel::SideScan(bool isLeft, double time) const
+{
+    const SideScannerSetup& s = isLeft ? lane_.left : lane_.right;
+    const CrossSection section = vehicle_.At(schedule_.FrontPosition(time));
+    const auto& sine = engine::BeamSin();
+    const auto& cosine = engine::BeamCos();
+    const double sign = isLeft ? 1 : -1;
+    const Point origin{s.x(), double(s.height)};
+    std::vector<int> offsets;
+    noise(isLeft ? LeftChannel : RightChannel, time, offsets, s.beamCount());
+
+    std::vector<std::uint16_t> ranges(size_t(std::max(s.beamCount(), 0)));
+    for (int i = 0; i < s.beamCount(); ++i) {
+        const int k = s.startBeam + i + s.rotation;
+        if (!engine::IsBeamIndex(k))
+            continue;
+        const Point direction{sign * cosine[k], -sine[k]};
+        // The far boundary lies across the lane, on the other scanner's side.
+        ranges[size_t(i)] =
+            toRange(noiseFreeRange(origin, direction, -sign, s.areaX, section), offsets[size_t(i)]);
+    }
+    return ranges;
+}
+
+double LaneModel::TrueFrontDistance(double time) const
+{
+    return lane_.front.toSidePlane - schedule_.FrontPosition(time);
+}
+
+std::vector<std::uint16_t> LaneModel::FrontScan(double time) const
+{
+    const FrontScannerSetup& f = lane_.front;
+    const auto& sine = engine::BeamSin();
+    const auto& cosine = engine::BeamCos();
+    const double nearest = TrueFrontDistance(time);
+    const auto& boxes = vehicle_.CentreSilhouette();
+    const Point origin{0, double(f.height)};
+    std::vector<int> offsets;
+    noise(FrontChannel, time, offsets, f.beamCount());
+
+    std::vector<std::uint16_t> ranges(size_t(std::max(f.beamCount(), 0)));
+    for (int i = 0; i < f.beamCount(); ++i) {
+        const int k = f.startBeam + i + f.rotation;
+        if (!engine::IsBeamIndex(k))
+            continue;
+        // x here runs along the lane, away from the front scanner towards the vehicle.
+        const Point direction{-cosine[k], -sine[k]};
+        double t = noiseFreeRange(origin, direction, 1, f.areaX, {});
+        for (const Vehicle::SilhouetteBox& b : boxes)
+            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low, b.high));
+        ranges[size_t(i)] = toRange(t, offsets[size_t(i)]);
+    }
+    return ranges;
+}
+
+int LaneModel::FrontDistance(double time) const
+{
+    const double period = lane_.scanPeriod;
+    const double first = schedule_.startTime + phases_.front;
+    const long long latest = (long long)std::floor((time - first) / period + 1e-9);
+    // A scan that misses the vehicle (or reads a glitch) keeps the previous distance.
+    for (long long k = latest; k >= 0 && k > latest - 50; --k) {
+        const auto distance = DetectFrontObject(lane_.front, frontBackground_, FrontScan(first + k * period));
+        if (distance && *distance >= 180)
+            return *distance;
+    }
+    return lane_.front.toSidePlane;
+}
+
+std::vector<std::uint8_t> LaneModel::LightCurtainBytes(double time) const
+{
+    const LightCurtainSetup& c = lane_.curtain;
+    const CrossSection section = vehicle_.At(schedule_.FrontPosition(time));
+    std::vector<std::uint8_t> bytes(size_t(std::max(c.rayBytes, 0)), 0);
+    for (int j = 0; j < c.beams(); ++j) {
+        const double h = c.lowestBeam + double(j) * c.pitch;
+        const bool blocked = std::any_of(section.begin(), section.end(),
+                                         [h](const Solid& s) { return s.yMin() <= h && h <= s.yMax(); });
+        if (!blocked)
+            bytes[size_t(j / 8)] |= std::uint8_t(0x80 >> (j % 8));
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> LaneModel::LightCurtainFrame(double time) const
+{
+    std::vector<std::uint8_t> frame(kLightCurtainFrameSize, 0);
+    frame[0] = kLightCurtainFrameStart;
+    frame[1] = 0x01;
+    const std::vector<std::uint8_t> beams = LightCurtainBytes(time);
+    frame[2] = std::uint8_t(beams.size());
+    for (size_t i = 0; i < beams.size() && kLightCurtainBeamOffset + i < frame.size(); ++i)
+        frame[kLightCurtainBeamOffset + i] = beams[i];
+    return frame;
+}
+
+bool DetectSideObject(const SideScannerSetup& side, const std::vector<int>& background,
+                      const std::vector<std::uint16_t>& ranges, int minCount)
+{
+    const int n = int(std::min(ranges.size(), background.size()));
+    if (n < 2)
+        return false;
+    const auto& sine = engine::BeamSin();
+    const auto& cosine = engine::BeamCos();
+    const int s = side.startBeam;
+    if (!engine::IsBeamIndex(s) || !engine::IsBeamIndex(s + n - 1))
+        return false;
+    const size_t count0 = size_t(n);
+    std::vector<int> x(count0), y(count0);
+    for (int i = 0; i < n; ++i) {
+        const double r = ranges[size_t(i)];
+        x[size_t(i)] = engine::TruncToInt((side.isLeft ? r : -r) * cosine[s + i] - side.offset);
+        y[size_t(i)] = engine::TruncToInt(side.height - r * sine[s + i]);
+    }
+    auto r = [&ranges](int i) { return (long long)ranges[size_t(i)]; };
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!(background[size_t(i)] - r(i) > 100))
+            continue;
+        bool marked = false;
+        if (i == 0) {
+            const int limit = std::max(engine::TruncToInt(r(1) * kBeamStep / sine[s]),
+                                       engine::TruncToInt(r(1) * kBeamStep / cosine[s + 1]));
+            marked = std::llabs(r(0) - r(1)) < limit;
+        } else if (i == n - 1) {
+            const int limit = std::max(engine::TruncToInt(r(i) * kBeamStep / sine[s + i - 1]),
+                                       engine::TruncToInt(r(i) * kBeamStep / cosine[s + i]));
+            marked = std::llabs(r(i) - r(i - 1)) < limit;
+        } else {
+            // The point lies between its neighbours along the line joining them.
+            const double px = x[size_t(i)], py = y[size_t(i)];
+            const double ax = x[size_t(i - 1)], ay = y[size_t(i - 1)];
+            const double bx = x[size_t(i + 1)], by = y[size_t(i + 1)];
+            marked = (px - ax) * (bx - ax) + (py - ay) * (by - ay) >= 0 &&
+                     (px - bx) * (ax - bx) + (py - by) * (ay - by) >= 0;
+        }
+        if (marked)
+            ++count;
+    }
+    return count >= minCount;
+}
+
+std::optional<int> DetectFrontObject(const FrontScannerSetup& front, const std::vector<int>& background,
+                                     const std::vector<std::uint16_t>& ranges)
+{
+    const int n = int(std::min(ranges.size(), background.size()));
+    if (n < 2)
+        return std::nullopt;
+    const auto& cosine = engine::BeamCos();
+    auto r = [&ranges](int i) { return double(ranges[size_t(i)]); };
+    int count = 0;
+    int nearest = std::numeric_limits<int>::max();
+    for (int i = 0; i < n; ++i) {
+        if (!(background[size_t(i)] - r(i) > 50))
+            continue;
+        bool marked;
+        if (i == 0)
+            marked = r(0) * kBeamStep > std::fabs(r(0) - r(1));
+        else if (i == n - 1)
+            marked = std::fabs(r(i) * kBeamStep) > std::fabs(r(i) - r(i - 1));
+        else
+            marked = std::fabs(r(i) - r(i + 1)) < r(i) * kBeamStep &&
+                     std::fabs(r(i) - r(i - 1)) < r(i) * kBeamStep;
+        const int k = front.startBeam + i + front.rotation;
+        if (!marked || !engine::IsBeamIndex(k))
+            continue;
+        ++count;
+        nearest = std::min(nearest, engine::TruncToInt(std::fabs(r(i) * cosine[k])));
+    }
+    if (count < front.filterNum)
+        return std::nullopt;
+    return nearest;
+}
+
+} // namespace sim

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "sim/Lane.h"
+#include "sim/PassSchedule.h"
+#include "sim/Vehicle.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// When each device takes its reading within one scan period (s after the period starts).
+struct ScanPhases
+{
+    double left = 0;
+    double front = 0.007;
+    double right = 0.013;
+    double curtain = 0.021;
+};
+
+inline constexpr int kLightCurtainFrameSize = 34;
+inline constexpr std::uint8_t kLightCurtainFrameStart = 0x20;
+inline constexpr int kLightCurtainBeamOffset = 3;
+
+// One vehicle driving through the simulated gate. Every reading is a pure function of the time and
+// the seed (range noise included), so recorders and device twins can ask in any order.
+class LaneModel
+{
+public:
+    LaneModel(Lane lane, Vehicle vehicle, PassSchedule schedule, std::uint32_t seed);
+
+    const Lane& lane() const { return lane_; }
+    const Vehicle& vehicle() const { return vehicle_; }
+    const PassSchedule& schedule() const { return schedule_; }
+    const ScanPhases& phases() const { return phases_; }
+    const std::vector<int>& SideBackgroundOf(bool isLeft) const
+    {
+        return isLeft ? leftBackground_ : rightBackground_;
+    }
+    const std::vector<int>& FrontBackgroundRanges() const { return frontBackground_; }
+
+    // Ranges (mm) of the beams of a side scanner's window at `time`.
+    std::vector<std::uint16_t> SideScan(bool isLeft, double time) const;
+    // Ranges of the front scanner's window at `time`.
+    std::vector<std::uint16_t> FrontScan(double time) const;
+    // The front scanner's published distance at `time`: the reading of its latest scan that saw
+    // the vehicle (Front2Start before the first one).
+    int FrontDistance(double time) const;
+    // Horizontal distance from the front scanner to the vehicle's front.
+    double TrueFrontDistance(double time) const;
+    // Light-curtain beam bytes (beam 0 lowest, most significant bit first; a set bit is a free beam).
+    std::vector<std::uint8_t> LightCurtainBytes(double time) const;
+    // The curtain's 34-byte telegram: 0x20, address, beam-byte count, the beam bytes, zero padding.
+    std::vector<std::uint8_t> LightCurtainFrame(double time) const;
+
+private:
+    // Nearest of the road, the far boundary of the detection area (at farAt along x, on the side
+    // farSign points to) and the solids.
+    double noiseFreeRange(const Point& origin, const Point& direction, double farSign, double farAt,
+                          const std::vector<Solid>& solids) const;
+    int noise(int channel, double time, std::vector<int>& out, int count) const;
+
+    Lane lane_;
+    Vehicle vehicle_;
+    PassSchedule schedule_;
+    std::uint32_t seed_;
+    ScanPhases phases_;
+    std::vector<int> leftBackground_;
+    std::vector<int> rightBackground_;
+    std::vector<int> frontBackground_;
+};
+
+// The side driver's object test: beams clearly in front of the background whose point lies between
+// its neighbours' points (end beams: a small range step). True when at least minCount are found.
+// The driver's later filters only clear flags of beams; they do not change the answer.
+bool DetectSideObject(const SideScannerSetup& side, const std::vector<int>& background,
+                      const std::vector<std::uint16_t>& ranges, int minCount);
+
+// The front driver's object test: the smallest horizontal distance of the marked beams, or nothing
+// when fewer than filterNum beams are marked.
+std::optional<int> DetectFrontObject(const FrontScannerSetup& front, const std::vector<int>& background,
+                                     const std::vector<std::uint16_t>& ranges);
+
+} // namespace sim
