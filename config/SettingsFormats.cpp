@@ -1,15 +1,20 @@
 #include "config/SettingsFormats.h"
 
 #include "config/IniFormat.h"
+#include "config/Log.h"
 
 #include <QIODevice>
 
 namespace config {
 namespace {
 
+// A malformed file still yields the keys read before the fault: the settings class would drop them
+// all if the read reported failure.
 template <const IniDialect& dialect> bool readDevice(QIODevice& device, QSettings::SettingsMap& map)
 {
-    return ParseIni(device.readAll(), map, dialect);
+    if (!ParseIni(device.readAll(), map, dialect))
+        qCWarning(lcConfig) << "malformed INI text; using the keys read up to the fault";
+    return true;
 }
 
 template <const IniDialect& dialect> bool writeDevice(QIODevice& device, const QSettings::SettingsMap& map)

@@ -2,7 +2,8 @@
 
 #include <QSettings>
 
-// QSettings formats over config/IniFormat.h. Each is registered once per process, on first use.
+// QSettings formats over config/IniFormat.h. Each is registered once per process, on first use. A
+// malformed file gives the keys read before the fault (and a warning), not an empty settings object.
 namespace config {
 
 // The command file of a control host, registered under the name "ini" (extension "ini", keys

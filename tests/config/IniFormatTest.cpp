@@ -105,6 +105,12 @@ TEST(CommandFileIni, MalformedLinesFailTheReadButKeepWhatWasRead)
     map = parse(QStringLiteral("a=1\nb=x\\\nc=3"), &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(map.value(QStringLiteral("c")), QStringLiteral("3"));
+
+    // Through the settings class too.
+    testsupport::WorkingDir dir;
+    dir.write(QStringLiteral("TestCmd.flag"), "a=1\n[s\nb=2\n");
+    QSettings file(dir.file(QStringLiteral("TestCmd.flag")), config::CommandFileFormat());
+    EXPECT_EQ(file.allKeys(), (QStringList{"a", "s/b"}));
 }
 
 // A command file as a control host writes it: GBK bytes, CR LF, Chinese group and keys.
