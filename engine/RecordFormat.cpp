@@ -95,15 +95,20 @@ void AppendFrontScanLine(std::string& out, double time, int distance, const std:
     out += kLineEnd;
 }
 
+void AppendBeamString(std::string& out, const std::uint8_t* bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        for (int bit = 7; bit >= 0; --bit)
+            out += (bytes[i] >> bit) & 1 ? '1' : '0';
+}
+
 void AppendPinLine(std::string& out, double time, int distance, const std::uint8_t* bytes, int count)
 {
     AppendTime(out, time);
     out += '\t';
     AppendInt(out, distance);
     out += '\t';
-    for (int i = 0; i < count; ++i)
-        for (int bit = 7; bit >= 0; --bit)
-            out += (bytes[i] >> bit) & 1 ? '1' : '0';
+    AppendBeamString(out, bytes, count);
     out += kLineEnd;
 }
 

@@ -34,6 +34,8 @@ void AppendSideScanLine(std::string& out, bool isLeft, double time, int distance
 std::string FrontHeaderLine(int startBeam, int endBeam, int frontHeight);
 void AppendFrontScanLine(std::string& out, double time, int distance, const std::uint16_t* ranges, int count);
 
+// Light-curtain beam string: eight characters per byte, most significant bit first, '1' for a set bit.
+void AppendBeamString(std::string& out, const std::uint8_t* bytes, int count);
 // Light-curtain line: time, distance and the beam string (eight characters per byte, most significant
 // bit first; the last field has no TAB).
 void AppendPinLine(std::string& out, double time, int distance, const std::uint8_t* bytes, int count);

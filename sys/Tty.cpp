@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -62,8 +63,51 @@ UniqueFd OpenTtyExclusive(const char* path)
 
 bool ConfigureRaw8N1(int fd, int baudRate)
 {
+    return ConfigureRaw(fd, TtyLine{baudRate, 8, 'n', 1});
+}
+
+bool ConfigureRaw(int fd, const TtyLine& line)
+{
     speed_t speed{};
-    if (!BaudConstant(baudRate, speed)) {
+    tcflag_t size = 0;
+    switch (line.dataBits) {
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
+    default:
+        errno = EINVAL;
+        return false;
+    }
+    tcflag_t parity = 0;
+    switch (line.parity) {
+    case 'n':
+        break;
+    case 'o':
+        parity = PARENB | PARODD;
+        break;
+    case 'e':
+        parity = PARENB;
+        break;
+    case 'm':
+        parity = PARENB | PARODD | CMSPAR;
+        break;
+    case 's':
+        parity = PARENB | CMSPAR;
+        break;
+    default:
+        errno = EINVAL;
+        return false;
+    }
+    if (!BaudConstant(line.baudRate, speed) || (line.stopBits != 1 && line.stopBits != 2)) {
         errno = EINVAL;
         return false;
     }
@@ -71,6 +115,8 @@ bool ConfigureRaw8N1(int fd, int baudRate)
     if (::tcgetattr(fd, &t) != 0)
         return false;
     MakeRaw(t);
+    t.c_cflag &= ~(CSIZE | CMSPAR);
+    t.c_cflag |= size | parity | (line.stopBits == 2 ? CSTOPB : 0);
     return ::cfsetispeed(&t, speed) == 0 && ::cfsetospeed(&t, speed) == 0 &&
            ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
@@ -78,6 +124,31 @@ bool ConfigureRaw8N1(int fd, int baudRate)
 bool PurgeTty(int fd)
 {
     return ::tcflush(fd, TCIOFLUSH) == 0;
+}
+
+bool PurgeTtyInput(int fd)
+{
+    return ::tcflush(fd, TCIFLUSH) == 0;
+}
+
+bool PurgeTtyOutput(int fd)
+{
+    return ::tcflush(fd, TCOFLUSH) == 0;
+}
+
+int QueuedInput(int fd)
+{
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
+}
+
+std::optional<long long> LineErrorCount(int fd)
+{
+    serial_icounter_struct counters{};
+    if (::ioctl(fd, TIOCGICOUNT, &counters) != 0)
+        return std::nullopt;
+    return (long long)counters.frame + counters.overrun + counters.parity + counters.brk +
+           counters.buf_overrun;
 }
 
 bool OpenPty(PtyPair& pair)

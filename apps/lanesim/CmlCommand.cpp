@@ -1,0 +1,134 @@
+// lanesim cml: a simulated light curtain on a pseudo-terminal until interrupted.
+#include "apps/lanesim/Commands.h"
+#include "apps/lanesim/SerialTwinCommand.h"
+#include "sys/Clock.h"
+#include "twins/CmlTwin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lanesim cml --pty PATH [--rate HZ] [--output-on] [--fault FAULT]...\n"
+    "                   [--kind CODE [--seed N] [--speed MMPS] [--length MM] [--start-in S | --start-at T]]\n"
+    "\n"
+    "  --pty PATH        the link through which the station opens the curtain's serial port\n"
+    "  --rate HZ         frames per second while the output is on (default 25)\n"
+    "  --output-on       send frames without waiting for the station to switch the output on\n"
+    "  --kind CODE ...   the beams follow this vehicle driving through the lane (lanesim record has the\n"
+    "                    kinds); its front is 300 mm before the gate S seconds after the start\n"
+    "                    (default 2) or at the monotonic clock reading T; without --kind every beam is free\n"
+    "  --fault FAULT     noise[:N]  1 to 7 stray bytes after every (Nth) frame\n"
+    "                    split      every frame in two writes\n"
+    "                    chunks:N   every frame in writes of N bytes\n"
+    "                    silent     no frames and no answers\n";
+
+int UsageError(const char* message, std::string_view value = "")
+{
+    std::fprintf(stderr, "lanesim cml: %s%.*s\n%s", message, int(value.size()), value.data(), kUsage);
+    return 2;
+}
+
+bool ParseFault(std::string_view text, twins::CmlFaults& faults)
+{
+    const size_t colon = text.find(':');
+    const std::string_view name = text.substr(0, colon);
+    const std::string rest =
+        colon == std::string_view::npos ? std::string() : std::string(text.substr(colon + 1));
+    const int n = rest.empty() ? 1 : std::atoi(rest.c_str());
+    const bool numberOk =
+        rest.empty() || (rest.find_first_not_of("0123456789") == std::string::npos && n > 0);
+    if (name == "noise" && numberOk) {
+        faults.noiseEvery = n;
+        return true;
+    }
+    if (name == "split" && rest.empty()) {
+        faults.split = true;
+        return true;
+    }
+    if (name == "chunks" && !rest.empty() && numberOk) {
+        faults.chunkBytes = n;
+        return true;
+    }
+    if (name == "silent" && rest.empty()) {
+        faults.silent = true;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int RunCmlCommand(int argc, char** argv)
+{
+    twins::CmlTwinOptions options;
+    lanesim::VehicleOptions vehicle;
+    std::string link;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--output-on") {
+            options.outputOnAtStart = true;
+            continue;
+        }
+        switch (lanesim::TakeVehicleOption(argc, argv, i, vehicle)) {
+        case lanesim::OptionResult::Taken:
+            continue;
+        case lanesim::OptionResult::BadValue:
+            return UsageError("bad or missing value for ", arg);
+        case lanesim::OptionResult::NotMine:
+            break;
+        }
+        if (i + 1 >= argc)
+            return UsageError("missing value or unknown option: ", arg);
+        const std::string_view value = argv[++i];
+        if (arg == "--pty") {
+            link = std::string(value);
+        } else if (arg == "--rate") {
+            options.rateHz = std::atof(std::string(value).c_str());
+            if (!(options.rateHz >= 0.1 && options.rateHz <= 1000))
+                return UsageError("--rate wants 0.1 ... 1000 frames per second, not ", value);
+        } else if (arg == "--fault") {
+            if (!ParseFault(value, options.faults))
+                return UsageError("unknown fault: ", value);
+        } else {
+            return UsageError("unknown option: ", arg);
+        }
+    }
+    if (link.empty())
+        return UsageError("--pty is required");
+
+    std::optional<lanesim::LaneVehicle> lane;
+    if (!vehicle.kind.empty()) {
+        std::string error;
+        lane = lanesim::MakeLaneVehicle(vehicle, error);
+        if (!lane)
+            return UsageError(error.c_str());
+        const sim::LaneModel* model = lane->model.get();
+        const double offset = lane->clockToModel;
+        options.beamBytes = model->lane().curtain.rayBytes;
+        options.beams = [model, offset](double now) { return model->LightCurtainBytes(now + offset); };
+    }
+
+    twins::CmlTwin twin(options);
+    std::string error;
+    if (!twin.openPty(error) || !lanesim::LinkPty(twin.ptyPath(), link, error)) {
+        std::fprintf(stderr, "lanesim cml: %s\n", error.c_str());
+        return 1;
+    }
+    std::atomic<bool> stop{false};
+    lanesim::StopOnSignals(stop);
+    std::printf("lanesim cml: serving on %s (%s, %g Hz%s)\n", link.c_str(), twin.ptyPath().c_str(),
+                options.rateHz, lane ? (", " + vehicle.kind).c_str() : "");
+    std::fflush(stdout);
+    twin.run(stop);
+    ::unlink(link.c_str());
+    return 0;
+}

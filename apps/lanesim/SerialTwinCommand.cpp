@@ -1,0 +1,124 @@
+#include "apps/lanesim/SerialTwinCommand.h"
+
+#include "sim/PassRecorder.h"
+#include "sim/VehicleKinds.h"
+#include "sys/Clock.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lanesim {
+
+namespace {
+
+std::atomic<bool>* gStopFlag = nullptr;
+
+extern "C" void OnStopSignal(int)
+{
+    if (gStopFlag)
+        *gStopFlag = true;
+}
+
+std::optional<double> Decimal(const char* text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+OptionResult TakeVehicleOption(int argc, char** argv, int& i, VehicleOptions& options)
+{
+    const std::string_view arg = argv[i];
+    if (arg != "--kind" && arg != "--seed" && arg != "--speed" && arg != "--length" && arg != "--start-in" &&
+        arg != "--start-at")
+        return OptionResult::NotMine;
+    if (i + 1 >= argc)
+        return OptionResult::BadValue;
+    const char* value = argv[++i];
+    const std::optional<double> number = Decimal(value);
+    if (arg == "--kind") {
+        options.kind = value;
+    } else if (arg == "--seed") {
+        if (!number || *number < 0 || *number > 4294967295.0 || *number != double(std::uint32_t(*number)))
+            return OptionResult::BadValue;
+        options.seed = std::uint32_t(*number);
+    } else if (arg == "--speed") {
+        if (!number || !(*number > 0 && *number <= 10000))
+            return OptionResult::BadValue;
+        options.speed = *number;
+    } else if (arg == "--length") {
+        if (!number || !(*number > 3000 && *number <= 30000))
+            return OptionResult::BadValue;
+        options.length = int(*number);
+    } else if (arg == "--start-in") {
+        if (!number || !(*number >= 0 && *number <= 3600))
+            return OptionResult::BadValue;
+        options.startIn = *number;
+    } else {
+        if (!number || !(*number >= 0))
+            return OptionResult::BadValue;
+        options.startAt = *number;
+    }
+    return OptionResult::Taken;
+}
+
+std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::string& error)
+{
+    if (options.kind.empty()) {
+        error = "no vehicle (--kind)";
+        return std::nullopt;
+    }
+    sim::VehicleOptions vehicleOptions;
+    vehicleOptions.length = options.length;
+    std::optional<sim::Vehicle> vehicle = sim::MakeVehicle(options.kind, vehicleOptions);
+    if (!vehicle) {
+        error = "unknown kind " + options.kind + " (known:";
+        for (const std::string& k : sim::VehicleKinds())
+            error += " " + k;
+        error += ")";
+        return std::nullopt;
+    }
+    const std::uint32_t seed = options.seed.value_or(1);
+    sim::PassSchedule schedule;
+    schedule.startTime = sim::ClockStartForSeed(seed);
+    schedule.speed = options.speed;
+    LaneVehicle lane;
+    lane.model = std::make_unique<sim::LaneModel>(sim::DefaultLane(), std::move(*vehicle), schedule, seed);
+    const double origin = options.startAt.value_or(sys::Now() + options.startIn);
+    lane.clockToModel = schedule.startTime - origin;
+    return lane;
+}
+
+bool LinkPty(const std::string& ptyPath, const std::string& link, std::string& error)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(link.c_str());
+    if (::symlink(ptyPath.c_str(), link.c_str()) != 0) {
+        error = "cannot create the link " + link;
+        return false;
+    }
+    return true;
+}
+
+void StopOnSignals(std::atomic<bool>& stop)
+{
+    gStopFlag = &stop;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnStopSignal;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace lanesim

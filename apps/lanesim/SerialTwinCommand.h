@@ -1,0 +1,49 @@
+#pragma once
+
+// What the serial-device subcommands of lanesim (cml, ods) share: the vehicle that drives through
+// the simulated lane on the twins' clock, the pseudo-terminal link and the stop signal.
+#include "sim/LaneModel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace lanesim {
+
+// --kind CODE --seed N [--speed MMPS] [--length MM] [--start-in S | --start-at T]: the vehicle's front
+// is 300 mm before the side scanners' plane S seconds after the twin starts (default 2), or at the
+// monotonic clock reading T (seconds, the clock every process on the machine shares, so that twins in
+// separate processes can drive the same vehicle).
+struct VehicleOptions
+{
+    std::string kind;
+    std::optional<std::uint32_t> seed;
+    double speed = 1111;
+    std::optional<int> length;
+    double startIn = 2.0;
+    std::optional<double> startAt;
+};
+
+enum class OptionResult { Taken, NotMine, BadValue };
+
+// Takes argv[i] (and its value, advancing i) when it is one of the vehicle options.
+OptionResult TakeVehicleOption(int argc, char** argv, int& i, VehicleOptions& options);
+
+// The lane model of the vehicle and the offset from the monotonic clock to the model's time. Nothing
+// (with a reason) when the kind is unknown or no vehicle was asked for.
+struct LaneVehicle
+{
+    std::unique_ptr<sim::LaneModel> model;
+    double clockToModel = 0; // model time = sys::Now() + clockToModel
+};
+std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::string& error);
+
+// Makes `link` a symbolic link to the pseudo-terminal (replacing an older link). False with a reason.
+bool LinkPty(const std::string& ptyPath, const std::string& link, std::string& error);
+
+// SIGINT and SIGTERM set the flag.
+void StopOnSignals(std::atomic<bool>& stop);
+
+} // namespace lanesim

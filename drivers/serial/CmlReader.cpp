@@ -1,0 +1,235 @@
+#include "drivers/serial/CmlReader.h"
+
+#include "config/IniSettings.h"
+#include "config/Keys.h"
+#include "drivers/serial/CmlFrames.h"
+#include "drivers/serial/Log.h"
+#include "engine/RecordFormat.h"
+#include "sys/Clock.h"
+#include "sys/Sleep.h"
+
+#include <system_error>
+#include <vector>
+
+namespace serial {
+
+namespace keys = config::keys::lightCurtain;
+
+CmlReader::CmlReader() = default;
+
+CmlReader::~CmlReader()
+{
+    close();
+    stopRecording();
+}
+
+int CmlReader::initialize()
+{
+    close();
+    const int port = PortNumberFromText(config::SettingText(keys::ComPort).toStdString());
+    interval_ = config::SettingText(keys::Interval).trimmed().toInt();
+    rayBytes_ = config::SettingText(keys::NumberOfRay).trimmed().toInt();
+    cnComm* comm = nullptr;
+    {
+        std::lock_guard lock(controlMutex_);
+        portNumber_ = port;
+        port_ = std::make_unique<cnComm>(true);
+        if (!openPort())
+            return InitPortNotOpen;
+        comm = port_.get();
+    }
+
+    for (const auto frame : cml::ConfigurationFrames()) {
+        for (int i = 0; i < kConfigurationCopies; ++i) {
+            comm->write(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
+            sys::SleepMs(waits_.betweenWritesMs);
+        }
+        sys::SleepMs(waits_.afterConfigurationMs);
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        beamStates_.clear();
+    }
+    if (!startReading())
+        return InitThreadFailed;
+    sys::SleepMs(waits_.trialReadMs);
+    running_ = false;
+    {
+        std::lock_guard lock(controlMutex_);
+        joinReader();
+    }
+    const size_t decoded = beamStates().size();
+    if (decoded < 2) {
+        qCWarning(lcSerial, "light curtain on COM%d: no frame within %d ms", port, waits_.trialReadMs);
+        return InitNoData;
+    }
+    return InitOk;
+}
+
+bool CmlReader::openPort()
+{
+    if (!port_->open(portNumber_, kPortSetting))
+        return false;
+    port_->setBufferSizes(kInQueue, kOutQueue);
+    return true;
+}
+
+void CmlReader::joinReader()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool CmlReader::startReading()
+{
+    std::lock_guard lock(controlMutex_);
+    {
+        std::lock_guard state(stateMutex_);
+        beamStates_.clear();
+    }
+    if (thread_.joinable()) {
+        if (running_)
+            return true;
+        joinReader(); // told to stop; it ends after its current read
+    }
+    if (!port_) {
+        port_ = std::make_unique<cnComm>(true);
+        portNumber_ = PortNumberFromText(config::SettingText(keys::ComPort).toStdString());
+        rayBytes_ = config::SettingText(keys::NumberOfRay).trimmed().toInt();
+    }
+    if (!port_->isOpen() && !openPort())
+        return false;
+    running_ = true;
+    try {
+        thread_ = std::thread(&CmlReader::readLoop, this, port_.get(), probe_);
+    } catch (const std::system_error& e) {
+        qCWarning(lcSerial, "light curtain: cannot start the reader thread: %s", e.what());
+        running_ = false;
+        return false;
+    }
+    return true;
+}
+
+void CmlReader::stopReading()
+{
+    running_ = false;
+}
+
+void CmlReader::SetRunning(bool running)
+{
+    if (running)
+        startReading();
+    else
+        stopReading();
+}
+
+void CmlReader::close()
+{
+    running_ = false;
+    std::lock_guard lock(controlMutex_);
+    joinReader();
+    if (port_)
+        port_->close();
+    port_.reset();
+}
+
+bool CmlReader::isOpen() const
+{
+    std::lock_guard lock(controlMutex_);
+    return port_ && port_->isOpen();
+}
+
+void CmlReader::setFrontScanner(DistanceProbe probe)
+{
+    std::lock_guard lock(controlMutex_);
+    probe_ = std::move(probe);
+}
+
+bool CmlReader::startRecording(const QString& basePath)
+{
+    auto file = std::make_unique<QFile>(basePath + QStringLiteral("Pin.rec"));
+    std::lock_guard lock(recordingMutex_);
+    recording_.reset();
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(lcSerial, "cannot record the light curtain into %s: %s", qPrintable(file->fileName()),
+                  qPrintable(file->errorString()));
+        return false;
+    }
+    recording_ = std::move(file);
+    return true;
+}
+
+void CmlReader::stopRecording()
+{
+    std::lock_guard lock(recordingMutex_);
+    recording_.reset();
+}
+
+bool CmlReader::isRecording() const
+{
+    std::lock_guard lock(recordingMutex_);
+    return recording_ != nullptr;
+}
+
+void CmlReader::sendEndOfPass()
+{
+    std::lock_guard lock(controlMutex_);
+    if (!port_ || !port_->isOpen())
+        return;
+    const char endOfPass = char(cml::kEndOfPass);
+    for (int i = 0; i < kEndOfPassCopies; ++i) {
+        port_->write(&endOfPass, 1);
+        sys::SleepMs(waits_.endOfPassGapMs);
+    }
+}
+
+std::string CmlReader::beamStates() const
+{
+    std::lock_guard lock(stateMutex_);
+    return beamStates_;
+}
+
+void CmlReader::readLoop(cnComm* port, DistanceProbe probe)
+{
+    std::vector<char> buffer(kReadBufferSize);
+    std::vector<std::uint8_t> beams;
+    cml::FrameCutter cutter;
+    while (running_) {
+        port->waitReceive(kReadWaitMs);
+        const int n = port->read(buffer.data(), unsigned(buffer.size()), kReadWaitMs);
+        if (n <= 0)
+            continue;
+        if (probe) {
+            if (const std::optional<int> d = probe()) {
+                previousDistance_ = distance_.load();
+                distance_ = *d;
+                scanTime_ = sys::Now();
+            }
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        if (cutter.Append(std::span(bytes, size_t(n)), rayBytes_, beams))
+            decoded(beams);
+    }
+    std::lock_guard lock(recordingMutex_);
+    recording_.reset();
+}
+
+void CmlReader::decoded(const std::vector<std::uint8_t>& beams)
+{
+    std::string text;
+    engine::AppendBeamString(text, beams.data(), int(beams.size()));
+    qCDebug(lcSerial, "light curtain: %s", text.c_str());
+    {
+        std::lock_guard lock(stateMutex_);
+        beamStates_ = text;
+    }
+    ++framesDecoded_;
+    std::lock_guard lock(recordingMutex_);
+    if (!recording_)
+        return;
+    std::string line;
+    engine::AppendPinLine(line, scanTime_, distance_, beams.data(), int(beams.size()));
+    recording_->write(line.data(), qint64(line.size()));
+}
+
+} // namespace serial

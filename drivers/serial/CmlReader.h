@@ -1,0 +1,130 @@
+#pragma once
+
+#include "drivers/serial/cnComm.h"
+#include "engine/Kestran.h"
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace serial {
+
+// The fixed waits of the light curtain's start-up and end of pass. Tests shorten them; the trial read
+// must stay long enough for a few frames to arrive.
+struct CmlWaits
+{
+    int betweenWritesMs = 1;        // between the copies of a configuration frame
+    int afterConfigurationMs = 200; // after the copies of each configuration frame
+    int trialReadMs = 2000;         // reading at start-up before the curtain counts as silent
+    int endOfPassGapMs = 1;         // between the end-of-pass bytes
+};
+
+// The light-curtain reader: sets the curtain up, reads its frames on a thread of its own while a
+// measurement runs, keeps the beam states of the last frame and records one line per frame into
+// "Pin.rec" between vehicle-in and vehicle-out.
+//
+// Threads:
+// - initialize, startReading, close, setFrontScanner, setWaits: the owner's thread (engine start-up
+//   and start of measuring), one call at a time.
+// - startRecording, stopRecording, stopReading/SetRunning(false) and sendEndOfPass may come from the
+//   side-scanner thread that runs the passage; they never wait for the reader thread.
+// - The reader thread (readLoop) writes beamStates, distance, previousDistance, scanTime and the
+//   recording's lines; the getters may be called from any thread.
+class CmlReader : public engine::LightCurtainControl
+{
+public:
+    enum InitResult { InitOk = 0, InitPortNotOpen = 1, InitThreadFailed = 2, InitNoData = 3 };
+    static constexpr const char* kPortSetting = "9600,8,n,1";
+    static constexpr int kInQueue = 10240;
+    static constexpr int kOutQueue = 4800;
+    static constexpr int kConfigurationCopies = 20;
+    static constexpr int kEndOfPassCopies = 30;
+    static constexpr int kReadWaitMs = 20;
+    static constexpr int kReadBufferSize = 4096;
+
+    // The front scanner's distance while it measures (its state 9), nothing otherwise. Called on the
+    // reader thread for every read that brought bytes; it must not block.
+    using DistanceProbe = std::function<std::optional<int>()>;
+
+    CmlReader();
+    ~CmlReader() override;
+    CmlReader(const CmlReader&) = delete;
+    CmlReader& operator=(const CmlReader&) = delete;
+
+    // Opens the port of [CML] ComPort, sends the configuration frames and reads for the trial time:
+    // InitOk, or InitPortNotOpen, InitThreadFailed, InitNoData (fewer than two beam characters).
+    // The reader is stopped again afterwards.
+    int initialize();
+    // Starts the reader thread, (re)opening the port when needed; the beam states start empty.
+    // False when the port cannot be opened or the thread cannot be started.
+    bool startReading();
+    // Asks the reader thread to end after its current read.
+    void stopReading();
+    // Ends the reader thread and closes the port.
+    void close();
+
+    // Opens basePath + "Pin.rec" for the lines of the next frames (closing one still open). False
+    // when the file cannot be created; nothing is recorded then.
+    bool startRecording(const QString& basePath);
+    void stopRecording();
+    // The byte 0x04 thirty times, endOfPassGapMs apart.
+    void sendEndOfPass();
+
+    // engine::LightCurtainControl
+    void SendEndOfPass() override { sendEndOfPass(); }
+    void SetRunning(bool running) override;
+
+    void setFrontScanner(DistanceProbe probe);
+    void setWaits(const CmlWaits& waits) { waits_ = waits; }
+
+    std::string beamStates() const;
+    bool running() const { return running_; }
+    bool isOpen() const;
+    bool isRecording() const;
+    int distance() const { return distance_; }
+    int previousDistance() const { return previousDistance_; }
+    double scanTime() const { return scanTime_; }
+    int rayBytes() const { return rayBytes_; }
+    int interval() const { return interval_; }
+    int portNumber() const { return portNumber_; }
+    long long framesDecoded() const { return framesDecoded_; }
+
+private:
+    bool openPort();
+    void joinReader();
+    void readLoop(cnComm* port, DistanceProbe probe);
+    void decoded(const std::vector<std::uint8_t>& beams);
+
+    CmlWaits waits_;
+    std::atomic<int> rayBytes_{12};
+    int interval_ = 5; // kept with the settings, not used by the reader
+    int portNumber_ = 0;
+
+    // Guards port_, thread_ and probe_ against the owner and the passage thread. The reader thread
+    // never takes it; port_ is replaced or deleted only after the thread has ended.
+    mutable std::mutex controlMutex_;
+    std::unique_ptr<cnComm> port_;
+    std::thread thread_;
+    DistanceProbe probe_;
+    std::atomic<bool> running_{false};
+
+    std::atomic<int> distance_{0};
+    std::atomic<int> previousDistance_{0};
+    std::atomic<double> scanTime_{0};
+    std::atomic<long long> framesDecoded_{0};
+
+    mutable std::mutex stateMutex_; // guards beamStates_
+    std::string beamStates_;
+
+    mutable std::mutex recordingMutex_; // guards recording_
+    std::unique_ptr<QFile> recording_;
+};
+
+} // namespace serial

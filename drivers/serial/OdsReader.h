@@ -1,0 +1,60 @@
+#pragma once
+
+#include "drivers/serial/OdsReadings.h"
+#include "drivers/serial/cnComm.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace serial {
+
+// The distance-sensor reader: stands in for the front scanner as the source of the vehicle's
+// distance. It runs from system start until stop() (or its destruction), publishing the newest
+// distance and the speed (OdsReadings has the rules).
+//
+// Threads: start and stop belong to the owner's thread. The reader thread writes distance and speed;
+// the getters may be called from any thread (the side-scanner threads read the distance).
+class OdsReader
+{
+public:
+    static constexpr const char* kPortSetting = "115200,8,n,1";
+    static constexpr int kInQueue = 1200;
+    static constexpr int kOutQueue = 4800;
+    static constexpr int kReadWaitMs = 20;
+    static constexpr int kReadBufferSize = 1024;
+
+    OdsReader() = default;
+    ~OdsReader();
+    OdsReader(const OdsReader&) = delete;
+    OdsReader& operator=(const OdsReader&) = delete;
+
+    // Opens the port of [ODS] ComPort at [ODS] Baudrate and starts the reader thread (on processor 7
+    // of eight, 3 of four). False when the port cannot be opened or the thread cannot be started.
+    // A reader already running is stopped first.
+    bool start();
+    // Ends the reader thread and closes the port.
+    void stop();
+
+    // The port is open: only then is the distance a reading of the sensor.
+    bool isOpen() const;
+    bool running() const { return running_; }
+    int distance() const { return distance_; }
+    double speed() const { return speed_; }
+    // Readings since the last start, extrapolated ones included.
+    long long readings() const { return readings_; }
+
+private:
+    void readLoop(cnComm* port);
+
+    mutable std::mutex controlMutex_; // guards port_ and thread_; the reader thread never takes it
+    std::unique_ptr<cnComm> port_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<int> distance_{0};
+    std::atomic<double> speed_{0};
+    std::atomic<long long> readings_{0};
+};
+
+} // namespace serial

@@ -1,0 +1,243 @@
+// The light-curtain reader against the simulated curtain over a pseudo-terminal: start-up codes,
+// frames decoded as sent (faults included), the "Pin.rec" recording and the end-of-pass bytes.
+#include "drivers/serial/CmlReader.h"
+#include "SerialTestSupport.h"
+#include "engine/RecordFormat.h"
+#include "engine/TextFields.h"
+#include "support/TempDir.h"
+#include "twins/CmlTwin.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+using serial::CmlReader;
+
+namespace {
+
+constexpr int kPort = 7;
+
+// Short start-up waits; the trial read still sees several frames at 25 per second.
+serial::CmlWaits TestWaits()
+{
+    return serial::CmlWaits{0, 0, 300, 0};
+}
+
+std::string BeamText(const std::vector<std::uint8_t>& beams)
+{
+    std::string text;
+    engine::AppendBeamString(text, beams.data(), int(beams.size()));
+    return text;
+}
+
+// Every frame different: a counter in the first two beam bytes, the rest free.
+twins::CurtainBeamSource CountingBeams()
+{
+    auto counter = std::make_shared<std::atomic<int>>(0);
+    return [counter](double) {
+        const int n = ++*counter;
+        std::vector<std::uint8_t> beams(12, 0xFF);
+        beams[0] = std::uint8_t(n >> 8);
+        beams[1] = std::uint8_t(n);
+        return beams;
+    };
+}
+
+class CmlReaderTest : public ::testing::Test
+{
+protected:
+    void serve(twins::CmlTwinOptions options)
+    {
+        twin_ = std::make_unique<twins::CmlTwin>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(twin_->openPty(error)) << error;
+        serialtest::MapComPort(kPort, twin_->ptyPath());
+        twin_->start();
+        reader_.setWaits(TestWaits());
+    }
+
+    testsupport::WorkingDir dir_;
+    std::unique_ptr<twins::CmlTwin> twin_;
+    CmlReader reader_; // declared after the twin: it goes first
+};
+
+TEST_F(CmlReaderTest, InitializeConfiguresTheCurtainAndReadsAllBeamsFree)
+{
+    serve({});
+    EXPECT_EQ(reader_.initialize(), CmlReader::InitOk);
+    EXPECT_TRUE(twin_->outputOn()) << "the configuration switched the output on";
+    EXPECT_EQ(twin_->requestsAnswered(), 3 * CmlReader::kConfigurationCopies);
+    EXPECT_EQ(twin_->requestsRejected(), 0);
+    EXPECT_EQ(reader_.beamStates(), std::string(96, '1'));
+    EXPECT_FALSE(reader_.running()) << "the trial read ends the reader";
+    EXPECT_TRUE(reader_.isOpen());
+    EXPECT_EQ(reader_.rayBytes(), 12);
+    EXPECT_EQ(reader_.interval(), 5);
+}
+
+TEST_F(CmlReaderTest, InitializeCodes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* comPort;
+        const char* rays;
+        bool silent;
+        int code;
+    } cases[] = {
+        {"port named the Windows way", "COM7", "12", false, CmlReader::InitOk},
+        {"fewer beam bytes", "7", "2", false, CmlReader::InitOk},
+        {"port without a device", "8", "12", false, CmlReader::InitPortNotOpen},
+        {"port number out of range", "0", "12", false, CmlReader::InitPortNotOpen},
+        {"silent curtain", "7", "12", true, CmlReader::InitNoData},
+        {"no beam bytes asked for", "7", "0", false, CmlReader::InitNoData},
+    };
+    serialtest::MapComPort(8, "/dev/kestran-no-such-port");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        twins::CmlTwinOptions options;
+        options.faults.silent = c.silent;
+        serve(options);
+        serialtest::SetIni("CML", "ComPort", c.comPort);
+        serialtest::SetIni("CML", "NumberOfRay", c.rays);
+        EXPECT_EQ(reader_.initialize(), c.code);
+        reader_.close();
+        twin_.reset();
+    }
+}
+
+TEST_F(CmlReaderTest, RecordsEveryFrameAsSentDespiteFaults)
+{
+    struct Case
+    {
+        const char* name;
+        twins::CmlFaults faults;
+        double share; // of the frames sent that must be recorded
+    } cases[] = {
+        {"clean", {}, 0.9},
+        {"split frames", {.split = true}, 0.9},
+        {"five-byte pieces", {.chunkBytes = 5}, 0.9},
+        // A stray start byte can cost the frame around it; nothing is decoded out of step.
+        {"line noise", {.noiseEvery = 3}, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        twins::CmlTwinOptions options;
+        options.faults = c.faults;
+        options.beams = CountingBeams();
+        serve(options);
+        ASSERT_EQ(reader_.initialize(), CmlReader::InitOk);
+        ASSERT_TRUE(reader_.startReading());
+        ASSERT_TRUE(reader_.startRecording(dir_.file("pass$")));
+        const int firstFrame = twin_->framesSent();
+        ASSERT_TRUE(serialtest::WaitFor([&] { return twin_->framesSent() >= firstFrame + 25; }, 5.0));
+        reader_.stopRecording();
+        reader_.stopReading();
+        const std::vector<std::vector<std::uint8_t>> sent = twin_->sentBeams();
+        reader_.close();
+        twin_.reset();
+
+        QFile file(dir_.file("pass$Pin.rec"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        EXPECT_TRUE(content.endsWith("\r\n"));
+        engine::LineReader lines(std::string_view(content.constData(), size_t(content.size())));
+        std::vector<std::string_view> fields;
+        std::string_view line;
+        size_t next = 0; // recorded frames are sent frames, in order
+        int recorded = 0;
+        while (lines.Next(line)) {
+            engine::SplitTabs(line, fields);
+            ASSERT_EQ(fields.size(), 3u) << line;
+            EXPECT_EQ(fields[0], "0.000") << "no front scanner: the time is never refreshed";
+            EXPECT_EQ(fields[1], "0");
+            while (next < sent.size() && BeamText(sent[next]) != fields[2])
+                ++next;
+            ASSERT_LT(next, sent.size()) << "recorded a frame that was not sent: " << fields[2];
+            ++next;
+            ++recorded;
+        }
+        EXPECT_GE(recorded, int(c.share * 25)) << "of about 25 frames";
+    }
+}
+
+TEST_F(CmlReaderTest, RecordsTheFrontScannersDistanceWhileItMeasures)
+{
+    serve({});
+    std::atomic<int> frontDistance{21000};
+    std::atomic<bool> measuring{false};
+    reader_.setFrontScanner([&]() -> std::optional<int> {
+        if (!measuring)
+            return std::nullopt;
+        return frontDistance -= 10;
+    });
+    ASSERT_EQ(reader_.initialize(), CmlReader::InitOk);
+    EXPECT_EQ(reader_.distance(), 0) << "not measuring: nothing taken";
+    ASSERT_TRUE(reader_.startReading());
+    measuring = true;
+    ASSERT_TRUE(reader_.startRecording(dir_.file("a$")));
+    const long long before = reader_.framesDecoded();
+    ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.framesDecoded() >= before + 10; }, 5.0));
+    measuring = false;
+    const int last = reader_.distance();
+    EXPECT_LT(last, 21000);
+    EXPECT_GT(reader_.scanTime(), 0);
+    ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.framesDecoded() >= before + 15; }, 5.0));
+    EXPECT_EQ(reader_.distance(), last) << "kept while the front scanner does not measure";
+    EXPECT_EQ(reader_.previousDistance(), last + 10);
+    // The thread's end closes the recording.
+    reader_.SetRunning(false);
+    ASSERT_TRUE(serialtest::WaitFor([&] { return !reader_.isRecording(); }, 2.0));
+
+    QFile file(dir_.file("a$Pin.rec"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 10);
+    const QList<QByteArray> first = lines[0].trimmed().split('\t');
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_GT(first[0].toDouble(), 0);
+    EXPECT_LT(first[1].toInt(), 21000);
+    EXPECT_EQ(first[2], QByteArray(96, '1'));
+}
+
+TEST_F(CmlReaderTest, EndOfPassAndRestart)
+{
+    serve({});
+    ASSERT_EQ(reader_.initialize(), CmlReader::InitOk);
+    ASSERT_TRUE(reader_.startReading());
+    engine::LightCurtainControl& control = reader_;
+    control.SendEndOfPass();
+    EXPECT_TRUE(
+        serialtest::WaitFor([&] { return twin_->endOfPassBytes() == CmlReader::kEndOfPassCopies; }, 2.0))
+        << twin_->endOfPassBytes();
+    control.SetRunning(false);
+    EXPECT_FALSE(reader_.running());
+
+    // The next measurement starts the reader again on the open port, beam states cleared.
+    ASSERT_TRUE(reader_.startReading());
+    EXPECT_TRUE(reader_.startReading()) << "a running reader is left running";
+    const long long before = reader_.framesDecoded();
+    EXPECT_TRUE(serialtest::WaitFor([&] { return reader_.framesDecoded() > before + 3; }, 2.0));
+    EXPECT_EQ(reader_.beamStates().size(), 96u);
+
+    reader_.close();
+    EXPECT_FALSE(reader_.isOpen());
+    EXPECT_FALSE(reader_.running());
+    reader_.sendEndOfPass(); // nothing to send to: no effect
+    // startReading opens the port again when it is closed.
+    EXPECT_TRUE(reader_.startReading());
+    EXPECT_TRUE(reader_.isOpen());
+}
+
+TEST_F(CmlReaderTest, RecordingThatCannotBeCreatedRecordsNothing)
+{
+    serve({});
+    EXPECT_FALSE(reader_.startRecording(dir_.file("no/such/folder/x$")));
+    EXPECT_FALSE(reader_.isRecording());
+}
+
+} // namespace
