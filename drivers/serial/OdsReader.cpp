@@ -3,8 +3,8 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "drivers/serial/Log.h"
-#include "sys/Affinity.h"
 #include "sys/Clock.h"
+#include "sys/Thread.h"
 
 #include <string_view>
 #include <system_error>
@@ -43,9 +43,6 @@ bool OdsReader::start()
         port_->close();
         return false;
     }
-    const int processors = sys::ProcessorCount();
-    if (processors == 8 || processors == 4)
-        sys::PinThreadToProcessor(thread_, processors - 1);
     return true;
 }
 
@@ -67,6 +64,10 @@ bool OdsReader::isOpen() const
 
 void OdsReader::readLoop(cnComm* port)
 {
+    // The distance feeds both side scanners: on machines with room for it, a processor of its own.
+    const int processors = sys::ProcessorCount();
+    if (processors == 8 || processors == 4)
+        sys::PinCurrentThread(processors - 1);
     std::vector<char> buffer(kReadBufferSize);
     OdsReadings readings;
     const double clockStart = sys::Now();
