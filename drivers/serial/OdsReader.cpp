@@ -33,6 +33,7 @@ bool OdsReader::start()
         qCWarning(lcSerial, "distance sensor: baud rate %d refused, staying at %d", baud,
                   port_->state().baudRate);
 
+    open_ = true;
     readings_ = 0;
     running_ = true;
     try {
@@ -40,6 +41,7 @@ bool OdsReader::start()
     } catch (const std::system_error& e) {
         qCWarning(lcSerial, "distance sensor: cannot start the reader thread: %s", e.what());
         running_ = false;
+        open_ = false;
         port_->close();
         return false;
     }
@@ -49,17 +51,12 @@ bool OdsReader::start()
 void OdsReader::stop()
 {
     running_ = false;
+    open_ = false;
     std::lock_guard lock(controlMutex_);
     if (thread_.joinable())
         thread_.join();
     if (port_)
         port_->close();
-}
-
-bool OdsReader::isOpen() const
-{
-    std::lock_guard lock(controlMutex_);
-    return port_ && port_->isOpen();
 }
 
 void OdsReader::readLoop(cnComm* port)

@@ -37,8 +37,8 @@ public:
     // Ends the reader thread and closes the port.
     void stop();
 
-    // The port is open: only then is the distance a reading of the sensor.
-    bool isOpen() const;
+    // The port is open: only then is the distance a reading of the sensor. Never waits.
+    bool isOpen() const { return open_; }
     bool running() const { return running_; }
     int distance() const { return distance_; }
     double speed() const { return speed_; }
@@ -52,6 +52,7 @@ private:
     std::unique_ptr<cnComm> port_;
     std::thread thread_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> open_{false}; // port_ is open
     std::atomic<int> distance_{0};
     std::atomic<double> speed_{0};
     std::atomic<long long> readings_{0};
