@@ -15,7 +15,8 @@ namespace {
 // Every beam of scan n reads n, so that a telegram shows which scan it came from.
 twins::Rod4RangeSource NumberedRanges()
 {
-    return [](uint32_t n, twins::Rod4Ranges& r) { r.fill(uint16_t(n)); };
+    return
+        [](const twins::Rod4ScanRequest& scan, twins::Rod4Ranges& r) { r.fill(uint16_t(scan.scanNumber)); };
 }
 
 TEST(Rod4Device, AnswersCommands)
@@ -83,7 +84,7 @@ TEST(Rod4Device, ScansCarrySegmentOneInTheChosenForm)
 TEST(Rod4Device, EmptyLaneSeesRoadAndFarWall)
 {
     twins::Rod4Ranges r{};
-    twins::EmptyLaneRanges(6000, 4500)(1, r);
+    twins::EmptyLaneRanges(6000, 4500)({}, r);
     EXPECT_EQ(r[264], 4500) << "straight down: the mounting height";
     EXPECT_EQ(r[10], 0) << "above the horizon: no echo";
     // Beam 500 points 5.04 deg below the horizontal towards the far side: the wall 6000 mm across.
