@@ -64,13 +64,6 @@ std::vector<LaneScanner> ScannersNamed(const std::string& name)
     return {};
 }
 
-QString LocalTimeIn(double seconds)
-{
-    return QDateTime::currentDateTime()
-        .addMSecs(qint64(std::llround(seconds * 1000)))
-        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
 } // namespace
 
 std::optional<Rod4Format> Rod4FormatFromProtocol(std::string_view protocol)
@@ -98,7 +91,8 @@ const char* ProtocolOf(Rod4Format format)
 }
 
 LaneServer::LaneServer(LaneServerOptions options, LineSink events)
-    : options_(std::move(options)), events_(std::move(events))
+    : options_(std::move(options)), events_(std::move(events)),
+      localTimeAtStart_(QDateTime::currentDateTime()), clockAtStart_(sys::Now())
 {
     const sim::FrontScannerSetup& front = options_.lane.front;
     const double approach = options_.approachMm.value_or(double(front.areaX - front.toSidePlane) + 1000.0);
@@ -183,7 +177,13 @@ std::optional<int> LaneServer::Drive(const VehicleOrder& order, double startTime
     return vehicle->id;
 }
 
-QJsonObject LaneServer::vehicleEvent(const LaneVehicle& v, double now) const
+QString LaneServer::localTime(double clock) const
+{
+    return localTimeAtStart_.addMSecs(qint64(std::llround((clock - clockAtStart_) * 1000)))
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+QJsonObject LaneServer::vehicleEvent(const LaneVehicle& v) const
 {
     QJsonObject o = sim::VehicleTruthJson(*v.model, v.seed, true);
     o[QStringLiteral("event")] = QStringLiteral("vehicle");
@@ -193,7 +193,7 @@ QJsonObject LaneServer::vehicleEvent(const LaneVehicle& v, double now) const
     o[QStringLiteral("gateClock")] = v.gate;
     o[QStringLiteral("clearClock")] = v.clear;
     o[QStringLiteral("leaveClock")] = v.leave;
-    o[QStringLiteral("gateLocalTime")] = LocalTimeIn(v.gate - now);
+    o[QStringLiteral("gateLocalTime")] = localTime(v.gate);
     return o;
 }
 
@@ -201,7 +201,7 @@ void LaneServer::Tick(double now)
 {
     for (const LaneVehicle& v : traffic_->TakeStarted(now)) {
         if (events_)
-            events_(Compact(vehicleEvent(v, now)));
+            events_(Compact(vehicleEvent(v)));
     }
     for (const LaneVehicle& v : traffic_->TakeGone(now)) {
         QJsonObject o;
@@ -264,7 +264,7 @@ std::string LaneServer::driveCommand(const std::vector<std::string>& words)
     if (!vehicle)
         return "error " + error;
     Tick(now);
-    return "ok " + Compact(vehicleEvent(*vehicle, now));
+    return "ok " + Compact(vehicleEvent(*vehicle));
 }
 
 std::string LaneServer::faultCommand(const std::vector<std::string>& words)

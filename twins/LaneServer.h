@@ -4,6 +4,7 @@
 #include "twins/LaneTraffic.h"
 #include "twins/Rod4Twin.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
@@ -97,7 +98,9 @@ private:
     std::string driveCommand(const std::vector<std::string>& words);
     std::string faultCommand(const std::vector<std::string>& words);
     std::string onlineCommand(const std::vector<std::string>& words, bool on);
-    QJsonObject vehicleEvent(const LaneVehicle& vehicle, double now) const;
+    QJsonObject vehicleEvent(const LaneVehicle& vehicle) const;
+    // Local date and time of a clock reading, to the millisecond.
+    QString localTime(double clock) const;
 
     LaneServerOptions options_;
     LineSink events_;
@@ -105,6 +108,8 @@ private:
     std::array<std::unique_ptr<Rod4Twin>, 3> twins_;
     std::array<bool, 3> online_{};
     bool quit_ = false;
+    QDateTime localTimeAtStart_;
+    double clockAtStart_;
 };
 
 // The station's settings for this lane: the gantry (sim::WriteLaneIni), the scanners' addresses and
