@@ -2,6 +2,7 @@
 // the command line, standard input and a loopback control socket.
 #include "apps/lanesim/Commands.h"
 #include "sys/Clock.h"
+#include "sys/Tcp.h"
 #include "sys/Wake.h"
 #include "twins/LaneControl.h"
 #include "twins/LaneServer.h"
@@ -31,7 +32,7 @@ constexpr const char* kUsage =
     "                     [--vehicle KIND [--speed MMPS] [--seed N] [--length MM] [--after S]]...\n"
     "\n"
     "  --left/--right/--front  scanner addresses (default 127.0.60.3, .4, .5), port --port (9008)\n"
-    "  --control ADDR:PORT     control socket for command lines (default 127.0.60.1:9100; port 0: any)\n"
+    "  --control ADDR:PORT     control socket, loopback only (default 127.0.60.1:9100; port 0: any)\n"
     "  --rate HZ               scans per second of each scanner (default 25)\n"
     "  --protocol P            side scanners' telegrams (default ASCII_POLAR); the front sends polar\n"
     "  --fault SCANNER:FAULT   SCANNER left, right, front or all; FAULT garbage[:N], split, drop[:N],\n"
@@ -92,19 +93,25 @@ std::optional<double> Decimal(std::string_view text, double low, double high)
     return value;
 }
 
-// ADDR or ADDR:PORT; the port is left alone when not given.
+// ADDR or ADDR:PORT with an IPv4 ADDR; the port is left alone when not given.
 bool ParseEndpoint(std::string_view text, twins::LaneEndpoint& endpoint, bool& portGiven)
 {
     const size_t colon = text.rfind(':');
     endpoint.address = std::string(text.substr(0, colon));
     portGiven = colon != std::string_view::npos;
-    if (!portGiven)
-        return !endpoint.address.empty();
-    const auto port = Integer(text.substr(colon + 1), 0, 65535);
-    if (!port)
-        return false;
-    endpoint.port = uint16_t(*port);
-    return !endpoint.address.empty();
+    if (portGiven) {
+        const auto port = Integer(text.substr(colon + 1), 0, 65535);
+        if (!port)
+            return false;
+        endpoint.port = uint16_t(*port);
+    }
+    return sys::ParseIPv4(endpoint.address.c_str()).has_value();
+}
+
+// The control socket takes commands from anyone who reaches it, so it stays on this machine.
+bool IsLoopback(const std::string& address)
+{
+    return address.rfind("127.", 0) == 0;
 }
 
 // Returns an error text, or an empty one when the arguments are good.
@@ -131,8 +138,9 @@ std::string Parse(int argc, char** argv, Options& o)
             bool portGiven = false;
             if (value == "none")
                 o.control.reset();
-            else if (!ParseEndpoint(value, *(o.control = twins::LaneEndpoint{}), portGiven) || !portGiven)
-                return "--control wants ADDR:PORT or none, not " + std::string(value);
+            else if (!ParseEndpoint(value, *(o.control = twins::LaneEndpoint{}), portGiven) || !portGiven ||
+                     !IsLoopback(o.control->address))
+                return "--control wants a loopback ADDR:PORT (127.x.x.x) or none, not " + std::string(value);
         } else if (arg == "--rate") {
             const auto rate = Decimal(value, 0.1, 1000);
             if (!rate)

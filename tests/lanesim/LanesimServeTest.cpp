@@ -202,6 +202,8 @@ TEST(LanesimServeOptions, RefusesBadOptions)
         {"--vehicle", "X99"},
         {"--vehicle", "K33", "--speed", "5"},
         {"--control", "127.0.60.1"},
+        {"--control", "0.0.0.0:9100"},
+        {"--front", "lane.local"},
         {"--left", "127.0.60.3:99999"},
         {"--port"},
         {"--bogus", "1"},
