@@ -81,6 +81,28 @@ TEST(Rod4Device, ScansCarrySegmentOneInTheChosenForm)
     EXPECT_EQ(device.scansProduced(), 5u);
 }
 
+TEST(Rod4Device, AsksItsRangesForTheScansTimeAndWindow)
+{
+    std::vector<twins::Rod4ScanRequest> asked;
+    Rod4Device device(Rod4Format::AsciiPolar,
+                      [&asked](const twins::Rod4ScanRequest& scan, twins::Rod4Ranges& r) {
+                          asked.push_back(scan);
+                          r.fill(1);
+                      });
+    device.nextScan(12.5);
+    device.receive(Framed("CS 1 460 528 0 0"));
+    device.nextScan(12.54);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].scanNumber, 1u);
+    EXPECT_EQ(asked[0].time, 12.5);
+    EXPECT_EQ(asked[0].firstBeam, 0);
+    EXPECT_EQ(asked[0].endBeam, 529);
+    EXPECT_EQ(asked[1].scanNumber, 2u);
+    EXPECT_EQ(asked[1].time, 12.54);
+    EXPECT_EQ(asked[1].firstBeam, 460);
+    EXPECT_EQ(asked[1].endBeam, 528);
+}
+
 TEST(Rod4Device, EmptyLaneSeesRoadAndFarWall)
 {
     twins::Rod4Ranges r{};
