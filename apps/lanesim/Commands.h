@@ -6,3 +6,4 @@ int RunCmlCommand(int argc, char** argv);
 int RunOdsCommand(int argc, char** argv);
 int RunRecordCommand(int argc, char** argv);
 int RunRod4Command(int argc, char** argv);
+int RunServeCommand(int argc, char** argv);

@@ -19,6 +19,7 @@ constexpr Subcommand kSubcommands[] = {
     {"ods", RunOdsCommand, "a laser distance sensor on a pseudo-terminal"},
     {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
     {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
+    {"serve", RunServeCommand, "the lane's three ROD4 scanners with simulated vehicles driving through"},
 };
 
 int Usage(FILE* out)
