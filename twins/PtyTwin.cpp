@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace twins {
 
@@ -25,14 +27,28 @@ constexpr size_t kMaxQueuedBytes = 64 * 1024;
 PtyTwin::~PtyTwin()
 {
     stop();
+    if (!link_.empty())
+        ::unlink(link_.c_str());
 }
 
-bool PtyTwin::openPty(std::string& error)
+bool PtyTwin::openPty(std::string& error, const std::string& link)
 {
     sys::PtyPair pair;
     if (!sys::OpenPty(pair)) {
         error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
         return false;
+    }
+    if (!link.empty()) {
+        struct stat st
+        {
+        };
+        if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            ::unlink(link.c_str());
+        if (::symlink(pair.slavePath.c_str(), link.c_str()) != 0) {
+            error = "cannot create the link " + link + ": " + std::strerror(errno);
+            return false;
+        }
+        link_ = link;
     }
     master_ = std::move(pair.master);
     slave_ = std::move(pair.slave);

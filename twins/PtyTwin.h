@@ -24,8 +24,12 @@ public:
     PtyTwin(const PtyTwin&) = delete;
     PtyTwin& operator=(const PtyTwin&) = delete;
 
-    bool openPty(std::string& error);
+    // Creates the pseudo-terminal; with a link, also a symbolic link of that name to it (replacing
+    // an older link), which goes with the twin. False with a reason.
+    bool openPty(std::string& error, const std::string& link = {});
     const std::string& ptyPath() const { return ptyPath_; }
+    // The link given to openPty, else the pseudo-terminal itself: what a driver opens.
+    const std::string& devicePath() const { return link_.empty() ? ptyPath_ : link_; }
 
     void start();
     void stop();
@@ -52,6 +56,7 @@ private:
     sys::UniqueFd master_;
     sys::UniqueFd slave_; // held open so that the master never sees a hang-up
     std::string ptyPath_;
+    std::string link_;
     std::deque<Chunk> queue_;
     size_t queuedBytes_ = 0;
     size_t sentOffset_ = 0;

@@ -2,13 +2,13 @@
 #include "apps/lanesim/Commands.h"
 #include "apps/lanesim/SerialTwinCommand.h"
 #include "sys/Clock.h"
+#include "sys/Wake.h"
 #include "twins/CmlTwin.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -118,17 +118,17 @@ int RunCmlCommand(int argc, char** argv)
     }
 
     twins::CmlTwin twin(options);
+    const int stopFd = sys::StopSignalFd();
     std::string error;
-    if (!twin.openPty(error) || !lanesim::LinkPty(twin.ptyPath(), link, error)) {
+    if (!twin.openPty(error, link)) {
         std::fprintf(stderr, "lanesim cml: %s\n", error.c_str());
         return 1;
     }
-    std::atomic<bool> stop{false};
-    lanesim::StopOnSignals(stop);
+    twin.start();
     std::printf("lanesim cml: serving on %s (%s, %g Hz%s)\n", link.c_str(), twin.ptyPath().c_str(),
                 options.rateHz, lane ? (", " + vehicle.kind).c_str() : "");
     std::fflush(stdout);
-    twin.run(stop);
-    ::unlink(link.c_str());
+    lanesim::WaitForStopSignal(stopFd);
+    twin.stop();
     return 0;
 }

@@ -2,13 +2,13 @@
 #include "apps/lanesim/Commands.h"
 #include "apps/lanesim/SerialTwinCommand.h"
 #include "engine/Truncate.h"
+#include "sys/Wake.h"
 #include "twins/OdsTwin.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -128,17 +128,17 @@ int RunOdsCommand(int argc, char** argv)
     }
 
     twins::OdsTwin twin(options);
+    const int stopFd = sys::StopSignalFd();
     std::string error;
-    if (!twin.openPty(error) || !lanesim::LinkPty(twin.ptyPath(), link, error)) {
+    if (!twin.openPty(error, link)) {
         std::fprintf(stderr, "lanesim ods: %s\n", error.c_str());
         return 1;
     }
-    std::atomic<bool> stop{false};
-    lanesim::StopOnSignals(stop);
+    twin.start();
     std::printf("lanesim ods: serving on %s (%s, %g Hz)\n", link.c_str(), twin.ptyPath().c_str(),
                 options.rateHz);
     std::fflush(stdout);
-    twin.run(stop);
-    ::unlink(link.c_str());
+    lanesim::WaitForStopSignal(stopFd);
+    twin.stop();
     return 0;
 }

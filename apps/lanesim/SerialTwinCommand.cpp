@@ -3,24 +3,15 @@
 #include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
 #include "sys/Clock.h"
+#include "sys/Poll.h"
 
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lanesim {
 
 namespace {
-
-std::atomic<bool>* gStopFlag = nullptr;
-
-extern "C" void OnStopSignal(int)
-{
-    if (gStopFlag)
-        *gStopFlag = true;
-}
 
 std::optional<double> Decimal(const char* text)
 {
@@ -96,29 +87,14 @@ std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::s
     return lane;
 }
 
-bool LinkPty(const std::string& ptyPath, const std::string& link, std::string& error)
+void WaitForStopSignal(int stopFd)
 {
-    struct stat st
-    {
-    };
-    if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        ::unlink(link.c_str());
-    if (::symlink(ptyPath.c_str(), link.c_str()) != 0) {
-        error = "cannot create the link " + link;
-        return false;
+    if (stopFd < 0) {
+        std::fprintf(stderr, "lanesim: cannot watch for SIGINT and SIGTERM\n");
+        return;
     }
-    return true;
-}
-
-void StopOnSignals(std::atomic<bool>& stop)
-{
-    gStopFlag = &stop;
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnStopSignal;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    while (sys::WaitReadable(stopFd, 60000) != sys::WaitResult::Ready) {
+    }
 }
 
 } // namespace lanesim

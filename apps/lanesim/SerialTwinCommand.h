@@ -4,7 +4,6 @@
 // the simulated lane on the twins' clock, the pseudo-terminal link and the stop signal.
 #include "sim/LaneModel.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,10 +39,8 @@ struct LaneVehicle
 };
 std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::string& error);
 
-// Makes `link` a symbolic link to the pseudo-terminal (replacing an older link). False with a reason.
-bool LinkPty(const std::string& ptyPath, const std::string& link, std::string& error);
-
-// SIGINT and SIGTERM set the flag.
-void StopOnSignals(std::atomic<bool>& stop);
+// Sleeps until SIGINT or SIGTERM arrives on `stopFd` (sys::StopSignalFd, taken before the twin
+// announces itself, so that a signal right after the announcement is not lost).
+void WaitForStopSignal(int stopFd);
 
 } // namespace lanesim

@@ -155,7 +155,7 @@ bool cnComm::openPort()
         close();
         return false;
     }
-    stopEvent_.clear();
+    stopEvent_.Clear();
     monitorRun_ = true;
     try {
         monitorThread_ = std::thread([this] { monitor(); });
@@ -214,7 +214,7 @@ void cnComm::stopMonitor()
     monitorRun_ = false;
     if (!monitorThread_.joinable())
         return;
-    stopEvent_.raise();
+    stopEvent_.Signal();
     noticeChanged_.notify_all();
     if (monitorThread_.get_id() == std::this_thread::get_id()) {
         monitorThread_.detach(); // closed from onReceive: the loop ends on its own

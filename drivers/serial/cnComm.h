@@ -2,7 +2,7 @@
 
 #include "sys/Fd.h"
 #include "sys/Tty.h"
-#include "sys/Wakeup.h"
+#include "sys/Wake.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -111,7 +111,7 @@ private:
     const bool startMonitor_;
     std::thread monitorThread_;
     std::atomic<bool> monitorRun_{false};
-    sys::WakeupEvent stopEvent_;
+    sys::WakeEvent stopEvent_;
     int receiveThreshold_ = 0;
 
     // The monitor's notices and the reads that took bytes; both guarded by noticeMutex_.
