@@ -109,6 +109,19 @@ LaneServer::LaneServer(LaneServerOptions options, LineSink events)
         };
         twins_[index(s)] = std::make_unique<Rod4Twin>(std::move(o));
     }
+    LaneTraffic* traffic = traffic_.get();
+    if (!options_.curtainLink.empty()) {
+        CmlTwinOptions o;
+        o.rateHz = options_.rateHz;
+        o.beamBytes = options_.lane.curtain.rayBytes;
+        o.beams = [traffic](double now) { return traffic->CurtainBeams(now); };
+        curtain_ = std::make_unique<CmlTwin>(std::move(o));
+    }
+    if (!options_.sensorLink.empty()) {
+        OdsTwinOptions o;
+        o.distance = [traffic](double now) { return traffic->SensorDistance(now); };
+        sensor_ = std::make_unique<OdsTwin>(std::move(o));
+    }
 }
 
 LaneServer::~LaneServer()
@@ -124,6 +137,18 @@ bool LaneServer::Start(std::string& error)
             return false;
         }
     }
+    const std::pair<PtyTwin*, const std::string*> serial[] = {{curtain_.get(), &options_.curtainLink},
+                                                              {sensor_.get(), &options_.sensorLink}};
+    for (const auto& [twin, link] : serial) {
+        if (!twin)
+            continue;
+        if (!twin->openPty(error, *link)) {
+            Stop();
+            return false;
+        }
+        twin->start();
+        qCInfo(lcTwins, "serial twin on %s (%s)", link->c_str(), twin->ptyPath().c_str());
+    }
     return true;
 }
 
@@ -131,6 +156,10 @@ void LaneServer::Stop()
 {
     for (LaneScanner s : kLaneScanners)
         TakeOffline(s);
+    if (curtain_)
+        curtain_->stop();
+    if (sensor_)
+        sensor_->stop();
 }
 
 const LaneEndpoint& LaneServer::endpoint(LaneScanner scanner) const
@@ -323,6 +352,21 @@ QJsonObject LaneServer::Status() const
         vehicles.append(vehicle);
     }
     o[QStringLiteral("vehicles")] = vehicles;
+    if (curtain_) {
+        QJsonObject curtain;
+        curtain[QStringLiteral("link")] = QString::fromStdString(options_.curtainLink);
+        curtain[QStringLiteral("outputOn")] = curtain_->outputOn();
+        curtain[QStringLiteral("frames")] = curtain_->framesSent();
+        curtain[QStringLiteral("endOfPassBytes")] = curtain_->endOfPassBytes();
+        o[QStringLiteral("curtain")] = curtain;
+    }
+    if (sensor_) {
+        QJsonObject sensor;
+        sensor[QStringLiteral("link")] = QString::fromStdString(options_.sensorLink);
+        sensor[QStringLiteral("readings")] = sensor_->readingsSent();
+        sensor[QStringLiteral("distance")] = sensor_->lastDistance();
+        o[QStringLiteral("sensor")] = sensor;
+    }
     for (LaneScanner s : kLaneScanners) {
         const Rod4Twin& t = *twins_[index(s)];
         QJsonObject scanner;
@@ -343,6 +387,10 @@ QJsonObject LaneServer::Description() const
     QJsonObject o;
     for (LaneScanner s : kLaneScanners)
         o[QLatin1String(LaneScannerName(s))] = QString::fromStdString(endpoint(s).text());
+    if (curtain_)
+        o[QStringLiteral("curtain")] = QString::fromStdString(options_.curtainLink);
+    if (sensor_)
+        o[QStringLiteral("sensor")] = QString::fromStdString(options_.sensorLink);
     o[QStringLiteral("rate")] = options_.rateHz;
     o[QStringLiteral("protocol")] = QLatin1String(ProtocolOf(options_.sideFormat));
     o[QStringLiteral("clock")] = sys::Now();
@@ -379,6 +427,19 @@ bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* 
     ini.beginGroup(QStringLiteral("LidarType"));
     ini.setValue(QStringLiteral("Front"), 0);
     ini.endGroup();
+    const LaneServerOptions& o = server.options();
+    if (!o.curtainLink.empty()) {
+        ini.setValue(QStringLiteral("CML/ComPort"), QString::number(kLaneCurtainPort));
+        ini.setValue(QStringLiteral("SerialDevices/COM%1").arg(kLaneCurtainPort),
+                     QString::fromStdString(o.curtainLink));
+    }
+    if (!o.sensorLink.empty()) {
+        ini.setValue(QStringLiteral("ODS/ComPort"), QString::number(kLaneSensorPort));
+        ini.setValue(QStringLiteral("SerialDevices/COM%1").arg(kLaneSensorPort),
+                     QString::fromStdString(o.sensorLink));
+        // The sensor stands where the front scanner does.
+        ini.setValue(QStringLiteral("Calibration/ODS2Scanner"), o.lane.front.toSidePlane);
+    }
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         if (error)

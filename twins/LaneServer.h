@@ -1,7 +1,9 @@
 #pragma once
 
 #include "sim/Lane.h"
+#include "twins/CmlTwin.h"
 #include "twins/LaneTraffic.h"
+#include "twins/OdsTwin.h"
 #include "twins/Rod4Twin.h"
 
 #include <QDateTime>
@@ -41,7 +43,15 @@ struct LaneServerOptions
     std::array<Rod4Faults, 3> faults{};
     // Where a vehicle's front is when it appears; default: 1 m beyond the front scanner's reach.
     std::optional<double> approachMm;
+    // The serial devices on pseudo-terminals, served when a link name is given: the light curtain
+    // (in the side scanners' plane) and the distance sensor (where the front scanner stands).
+    std::string curtainLink;
+    std::string sensorLink;
 };
+
+// The port numbers the station's settings give the serial devices of the lane (their defaults).
+inline constexpr int kLaneCurtainPort = 7;
+inline constexpr int kLaneSensorPort = 2;
 
 // The simulated lane with its three ROD4 scanners: one twin per scanner on its own loopback
 // address, all reading their ranges from one shared LaneTraffic on the one clock of sys::Now, and
@@ -92,6 +102,9 @@ public:
     void TakeOffline(LaneScanner scanner);
     bool BringOnline(LaneScanner scanner, std::string& error);
     bool online(LaneScanner scanner) const { return online_[index(scanner)]; }
+    // The serial twins; null when not served.
+    CmlTwin* curtain() { return curtain_.get(); }
+    OdsTwin* sensor() { return sensor_.get(); }
 
 private:
     static size_t index(LaneScanner scanner) { return size_t(scanner); }
@@ -107,6 +120,8 @@ private:
     std::unique_ptr<LaneTraffic> traffic_; // outlives the twins, which read it
     std::array<std::unique_ptr<Rod4Twin>, 3> twins_;
     std::array<bool, 3> online_{};
+    std::unique_ptr<CmlTwin> curtain_;
+    std::unique_ptr<OdsTwin> sensor_;
     bool quit_ = false;
     QDateTime localTimeAtStart_;
     double clockAtStart_;
@@ -114,7 +129,9 @@ private:
 
 // The station's settings for this lane: the gantry (sim::WriteLaneIni), the scanners' addresses and
 // ports ([TCP] IPLeft, IPRight, IPFront, Port, FrontPort), the link ([Connection] Type "TCP",
-// Protocol) and a ROD4 front scanner ([LidarType] Front 0). Other keys of the file are kept. False
+// Protocol) and a ROD4 front scanner ([LidarType] Front 0); with the serial twins also their ports
+// ([CML] ComPort 7, [ODS] ComPort 2, [SerialDevices] COM7 and COM2 naming the links) and the distance
+// sensor's distance to the gate ([Calibration] ODS2Scanner). Other keys of the file are kept. False
 // with a message when the file cannot be written or the side scanners do not share one port, which
 // the settings cannot express.
 bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* error = nullptr);

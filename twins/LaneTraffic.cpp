@@ -89,18 +89,41 @@ std::optional<LaneVehicle> LaneTraffic::Add(const VehicleOrder& order, double st
     return v;
 }
 
+std::vector<std::shared_ptr<const sim::LaneModel>> LaneTraffic::onLane(double time) const
+{
+    std::vector<std::shared_ptr<const sim::LaneModel>> models;
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_) {
+        if (e.vehicle.start <= time && time < e.vehicle.leave)
+            models.push_back(e.vehicle.model);
+    }
+    return models;
+}
+
+std::vector<uint8_t> LaneTraffic::CurtainBeams(double time) const
+{
+    std::vector<uint8_t> beams = empty_.LightCurtainBytes(time);
+    for (const auto& model : onLane(time)) {
+        const std::vector<uint8_t> own = model->LightCurtainBytes(time);
+        for (size_t i = 0; i < beams.size() && i < own.size(); ++i)
+            beams[i] &= own[i];
+    }
+    return beams;
+}
+
+int LaneTraffic::SensorDistance(double time) const
+{
+    double nearest = lane_.front.areaX;
+    for (const auto& model : onLane(time))
+        nearest = std::min(nearest, std::max(model->TrueFrontDistance(time), 0.0));
+    return int(nearest);
+}
+
 void LaneTraffic::Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ranges& ranges) const
 {
     const int first = std::clamp(scan.firstBeam, 0, kRod4Beams);
     const int end = std::clamp(scan.endBeam, first, kRod4Beams);
-    std::vector<std::shared_ptr<const sim::LaneModel>> onLane;
-    {
-        std::lock_guard lock(mutex_);
-        for (const Entry& e : entries_) {
-            if (e.vehicle.start <= scan.time && scan.time < e.vehicle.leave)
-                onLane.push_back(e.vehicle.model);
-        }
-    }
+    const std::vector<std::shared_ptr<const sim::LaneModel>> onLane = this->onLane(scan.time);
     auto scanOf = [&](const sim::LaneModel& model) {
         switch (scanner) {
         case LaneScanner::Left:

@@ -62,6 +62,13 @@ public:
 
     // The scanner's ranges of the requested beams at scan.time (beams outside them are left alone).
     void Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ranges& ranges) const;
+    // The light curtain's beam bytes at `time` (a set bit is a free beam): free where no vehicle on
+    // the lane blocks the beam.
+    std::vector<uint8_t> CurtainBeams(double time) const;
+    // What the distance sensor reads at `time` from where the front scanner stands: the distance to
+    // the nearest vehicle front on the lane, or the far end of the front detection area when none
+    // is nearer.
+    int SensorDistance(double time) const;
 
     // Vehicles that have appeared by `now` and were not taken before.
     std::vector<LaneVehicle> TakeStarted(double now);
@@ -73,6 +80,8 @@ public:
     std::vector<LaneVehicle> Vehicles() const;
 
 private:
+    std::vector<std::shared_ptr<const sim::LaneModel>> onLane(double time) const;
+
     struct Entry
     {
         LaneVehicle vehicle;

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "usage: lanesim serve [--left ADDR[:PORT]] [--right ADDR[:PORT]] [--front ADDR[:PORT]] [--port PORT]\n"
     "                     [--control ADDR:PORT | --control none] [--rate HZ]\n"
     "                     [--protocol ASCII_POLAR|ASCII_CARTESIAN|BINARY] [--fault SCANNER:FAULT]...\n"
-    "                     [--approach MM] [--ini DIR] [--ready-file PATH]\n"
+    "                     [--approach MM] [--cml PATH] [--ods PATH] [--ini DIR] [--ready-file PATH]\n"
     "                     [--vehicle KIND [--speed MMPS] [--seed N] [--length MM] [--after S]]...\n"
     "\n"
     "  --left/--right/--front  scanner addresses (default 127.0.60.3, .4, .5), port --port (9008)\n"
@@ -38,6 +38,9 @@ constexpr const char* kUsage =
     "  --fault SCANNER:FAULT   SCANNER left, right, front or all; FAULT garbage[:N], split, drop[:N],\n"
     "                          stall[:N[:MS]] (drop and stall without N: once)\n"
     "  --approach MM           where a vehicle's front appears before the gate (default 4000)\n"
+    "  --cml PATH              also a light curtain in the gate, on a pseudo-terminal linked as PATH\n"
+    "  --ods PATH              also a distance sensor beside the front scanner, on a pseudo-terminal\n"
+    "                          linked as PATH\n"
     "  --ini DIR               write the lane's settings to DIR/RAR4ezerIdarav.ini\n"
     "  --ready-file PATH       written (the ready line) once every listener is up; removed at exit\n"
     "  --vehicle KIND          drive a vehicle (K33 K31 H11 H17 K11 Q11 B12 B14 B15 B18) at SPEED mm/s\n"
@@ -172,6 +175,10 @@ std::string Parse(int argc, char** argv, Options& o)
             if (!mm)
                 return bad;
             o.server.approachMm = *mm;
+        } else if (arg == "--cml" || arg == "--ods") {
+            if (value.empty())
+                return bad;
+            (arg == "--cml" ? o.server.curtainLink : o.server.sensorLink) = std::string(value);
         } else if (arg == "--ini") {
             o.iniDir = QString::fromLocal8Bit(value.data(), qsizetype(value.size()));
         } else if (arg == "--ready-file") {
