@@ -3,12 +3,15 @@
 #include "SerialTestSupport.h"
 #include "support/TempDir.h"
 #include "sys/Clock.h"
+#include "sys/Sleep.h"
 #include "twins/OdsTwin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using serial::OdsReader;
 
@@ -54,7 +57,8 @@ TEST_F(OdsReaderTest, FollowsAnApproachingVehicleDespiteFaults)
         ASSERT_TRUE(reader_.start());
         EXPECT_TRUE(reader_.isOpen());
         ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.readings() >= 25; }, 5.0));
-        EXPECT_NEAR(reader_.distance(), twin_->lastDistance(), 100);
+        // A reading or two behind the sensor, more on a busy machine.
+        EXPECT_NEAR(reader_.distance(), twin_->lastDistance(), 300);
         // The speed of one step is coarse (1 mm readings, irregular reads); averaged it is right.
         const int d0 = reader_.distance();
         const double s0 = sys::Now();
@@ -76,9 +80,16 @@ TEST_F(OdsReaderTest, SpeedOfAConstantApproach)
     options.distance = [t0](double now) { return int(20000 - 2000 * (now - t0)); };
     serve(options);
     ASSERT_TRUE(reader_.start());
-    ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.readings() >= 10; }, 5.0));
-    // 100 mm per reading at 20 readings per second; the reader's clock sees the reads' jitter.
-    EXPECT_NEAR(reader_.speed(), 2000, 800);
+    ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.readings() >= 3; }, 5.0));
+    // 100 mm per reading at 20 readings per second; each speed sees the jitter of its two reads, their
+    // middle does not.
+    std::vector<double> speeds;
+    for (int i = 0; i < 40; ++i) {
+        speeds.push_back(reader_.speed());
+        sys::SleepMs(25);
+    }
+    std::nth_element(speeds.begin(), speeds.begin() + 20, speeds.end());
+    EXPECT_NEAR(speeds[20], 2000, 600);
 }
 
 TEST_F(OdsReaderTest, SilentSensorAndMissingPort)

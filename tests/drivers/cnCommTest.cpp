@@ -206,9 +206,6 @@ TEST_F(cnCommTest, ReadsWhatHasArrivedWithoutWaiting)
         }
         EXPECT_EQ(received, bytes);
         EXPECT_EQ(port.read(buffer, 1, 20), 0) << "room for the NUL only";
-        if (monitor) {
-            EXPECT_GT(port.receiveNotices(), 0u);
-        }
 
         EXPECT_EQ(port.write("\x01\x05\x00\x00", 4), 4);
         EXPECT_EQ(fromPort(4), std::string("\x01\x05\x00\x00", 4));
@@ -226,6 +223,7 @@ TEST_F(cnCommTest, WaitReceiveWakesOnArrivalAndOnClose)
     double start = sys::Now();
     EXPECT_TRUE(port.waitReceive(5000));
     EXPECT_LT(sys::Now() - start, 2.0);
+    EXPECT_GT(port.receiveNotices(), 0u) << "woken by the monitor";
     late.join();
     char buffer[16];
     EXPECT_EQ(port.read(buffer, sizeof buffer, 20), 3);
