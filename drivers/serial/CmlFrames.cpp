@@ -1,6 +1,7 @@
 #include "drivers/serial/CmlFrames.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace serial::cml {
 
@@ -33,6 +34,7 @@ bool FrameCutter::Append(std::span<const std::uint8_t> bytes, int beamBytes, std
     auto take = [&](std::size_t frame) {
         const auto first = buffer_.begin() + std::ptrdiff_t(frame + kBeamOffset);
         beams.assign(first, first + std::ptrdiff_t(count));
+        frameOffset_ = dropped_ + frame;
         complete = true;
     };
 
@@ -41,26 +43,51 @@ bool FrameCutter::Append(std::span<const std::uint8_t> bytes, int beamBytes, std
         const std::size_t previous = LastStartBefore(buffer_, last);
         if (previous != kNone && last - previous == std::size_t(kFrameSize)) {
             take(previous);
-            buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(last));
+            drop(last);
         }
     } else if (last == 0) {
         if (buffer_.size() == std::size_t(kFrameSize)) {
             take(0);
-            buffer_.clear();
+            drop(buffer_.size());
         } else if (buffer_.size() > std::size_t(kFrameSize)) {
-            buffer_.clear();
+            drop(buffer_.size());
         }
     }
 
     if (buffer_.size() > kMaxBuffered) {
         // Nothing before the last frame start can complete a frame any more.
         const std::size_t start = LastStartBefore(buffer_, buffer_.size());
-        if (start == kNone || buffer_.size() - start > std::size_t(kFrameSize))
-            buffer_.clear();
-        else
-            buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(start));
+        drop(start == kNone || buffer_.size() - start > std::size_t(kFrameSize) ? buffer_.size() : start);
     }
     return complete;
+}
+
+void FrameCutter::drop(std::size_t count)
+{
+    buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(count));
+    dropped_ += count;
+}
+
+void ReadArrivals::Add(std::size_t count, Stamp stamp)
+{
+    reads_.push_back({end_, stamp});
+    end_ += count;
+}
+
+ReadArrivals::Stamp ReadArrivals::At(std::uint64_t offset) const
+{
+    if (reads_.empty())
+        return {};
+    auto read = reads_.begin();
+    while (std::next(read) != reads_.end() && std::next(read)->offset <= offset)
+        ++read;
+    return read->stamp;
+}
+
+void ReadArrivals::DropBefore(std::uint64_t offset)
+{
+    while (reads_.size() > 1 && reads_[1].offset <= offset)
+        reads_.pop_front();
 }
 
 } // namespace serial::cml

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -49,10 +50,47 @@ public:
     // (0 ... kMaxBeamBytes; more are cut to that) are then in `beams`.
     bool Append(std::span<const std::uint8_t> bytes, int beamBytes, std::vector<std::uint8_t>& beams);
     std::size_t Buffered() const { return buffer_.size(); }
-    void Clear() { buffer_.clear(); }
+    // Positions in the whole stream handed to Append (0 is its first byte): where the frame last
+    // completed began, and where the bytes still buffered begin. A reader that remembers when each
+    // read arrived can tell from them when a frame arrived.
+    std::uint64_t FrameOffset() const { return frameOffset_; }
+    std::uint64_t BufferOffset() const { return dropped_; }
 
 private:
+    void drop(std::size_t count);
+
     std::vector<std::uint8_t> buffer_;
+    std::uint64_t dropped_ = 0;
+    std::uint64_t frameOffset_ = 0;
+};
+
+// When each read of the stream arrived (the clock and the distance then), so that a completed frame is
+// dated by the read that brought its first byte rather than by the later read that showed it complete.
+class ReadArrivals
+{
+public:
+    struct Stamp
+    {
+        double time = 0;
+        int distance = 0;
+    };
+
+    // The next read, `count` bytes long.
+    void Add(std::size_t count, Stamp stamp);
+    // The read that brought the byte at this stream position (the oldest kept one for earlier positions).
+    Stamp At(std::uint64_t offset) const;
+    // Forgets the reads that lie wholly before this stream position.
+    void DropBefore(std::uint64_t offset);
+    std::size_t Kept() const { return reads_.size(); }
+
+private:
+    struct Read
+    {
+        std::uint64_t offset;
+        Stamp stamp;
+    };
+    std::deque<Read> reads_;
+    std::uint64_t end_ = 0;
 };
 
 } // namespace serial::cml

@@ -139,13 +139,13 @@ bool CmlReader::isOpen() const
     return port_ && port_->isOpen();
 }
 
-void CmlReader::setFrontScanner(DistanceProbe probe)
+void CmlReader::setDistanceProbe(DistanceProbe probe)
 {
     std::lock_guard lock(controlMutex_);
     probe_ = std::move(probe);
 }
 
-bool CmlReader::startRecording(const QString& basePath)
+void CmlReader::startRecording(const QString& basePath)
 {
     auto file = std::make_unique<QFile>(basePath + QStringLiteral("Pin.rec"));
     std::lock_guard lock(recordingMutex_);
@@ -153,10 +153,9 @@ bool CmlReader::startRecording(const QString& basePath)
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qCWarning(lcSerial, "cannot record the light curtain into %s: %s", qPrintable(file->fileName()),
                   qPrintable(file->errorString()));
-        return false;
+        return;
     }
     recording_ = std::move(file);
-    return true;
 }
 
 void CmlReader::stopRecording()
@@ -194,6 +193,7 @@ void CmlReader::readLoop(cnComm* port, DistanceProbe probe)
     std::vector<char> buffer(kReadBufferSize);
     std::vector<std::uint8_t> beams;
     cml::FrameCutter cutter;
+    cml::ReadArrivals arrivals;
     while (running_) {
         port->waitReceive(kReadWaitMs);
         const int n = port->read(buffer.data(), unsigned(buffer.size()), kReadWaitMs);
@@ -206,15 +206,19 @@ void CmlReader::readLoop(cnComm* port, DistanceProbe probe)
                 scanTime_ = sys::Now();
             }
         }
+        arrivals.Add(size_t(n), {scanTime_, distance_});
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
-        if (cutter.Append(std::span(bytes, size_t(n)), rayBytes_, beams))
-            decoded(beams);
+        if (cutter.Append(std::span(bytes, size_t(n)), rayBytes_, beams)) {
+            const cml::ReadArrivals::Stamp arrival = arrivals.At(cutter.FrameOffset());
+            decoded(beams, arrival.time, arrival.distance);
+        }
+        arrivals.DropBefore(cutter.BufferOffset());
     }
     std::lock_guard lock(recordingMutex_);
     recording_.reset();
 }
 
-void CmlReader::decoded(const std::vector<std::uint8_t>& beams)
+void CmlReader::decoded(const std::vector<std::uint8_t>& beams, double time, int distance)
 {
     std::string text;
     engine::AppendBeamString(text, beams.data(), int(beams.size()));
@@ -228,7 +232,7 @@ void CmlReader::decoded(const std::vector<std::uint8_t>& beams)
     if (!recording_)
         return;
     std::string line;
-    engine::AppendPinLine(line, scanTime_, distance_, beams.data(), int(beams.size()));
+    engine::AppendPinLine(line, time, distance, beams.data(), int(beams.size()));
     recording_->write(line.data(), qint64(line.size()));
 }
 

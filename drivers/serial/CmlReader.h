@@ -24,11 +24,15 @@ struct CmlWaits
     int afterConfigurationMs = 200; // after the copies of each configuration frame
     int trialReadMs = 2000;         // reading at start-up before the curtain counts as silent
     int endOfPassGapMs = 1;         // between the end-of-pass bytes
+
+    // No waits but a trial read that still sees several frames of a curtain sending 25 a second.
+    static CmlWaits Short() { return CmlWaits{0, 0, 300, 0}; }
 };
 
 // The light-curtain reader: sets the curtain up, reads its frames on a thread of its own while a
 // measurement runs, keeps the beam states of the last frame and records one line per frame into
-// "Pin.rec" between vehicle-in and vehicle-out.
+// "Pin.rec" between vehicle-in and vehicle-out. Each line carries the time and distance taken at the
+// read that brought the frame's first byte.
 //
 // Threads:
 // - initialize, startReading, close, setFrontScanner, setWaits: the owner's thread (engine start-up
@@ -49,8 +53,8 @@ public:
     static constexpr int kReadWaitMs = 20;
     static constexpr int kReadBufferSize = 4096;
 
-    // The front scanner's distance while it measures (its state 9), nothing otherwise. Called on the
-    // reader thread for every read that brought bytes; it must not block.
+    // The distance to record (the front scanner's while it measures), or nothing to keep the last
+    // one. Called on the reader thread for every read that brought bytes; it must not block.
     using DistanceProbe = std::function<std::optional<int>()>;
 
     CmlReader();
@@ -70,9 +74,9 @@ public:
     // Ends the reader thread and closes the port.
     void close();
 
-    // Opens basePath + "Pin.rec" for the lines of the next frames (closing one still open). False
-    // when the file cannot be created; nothing is recorded then.
-    bool startRecording(const QString& basePath);
+    // Opens basePath + "Pin.rec" for the lines of the next frames (closing one still open). When
+    // the file cannot be created nothing is recorded (isRecording() tells).
+    void startRecording(const QString& basePath);
     void stopRecording();
     // The byte 0x04 thirty times, endOfPassGapMs apart.
     void sendEndOfPass();
@@ -81,7 +85,7 @@ public:
     void SendEndOfPass() override { sendEndOfPass(); }
     void SetRunning(bool running) override;
 
-    void setFrontScanner(DistanceProbe probe);
+    void setDistanceProbe(DistanceProbe probe);
     void setWaits(const CmlWaits& waits) { waits_ = waits; }
 
     std::string beamStates() const;
@@ -100,7 +104,8 @@ private:
     bool openPort();
     void joinReader();
     void readLoop(cnComm* port, DistanceProbe probe);
-    void decoded(const std::vector<std::uint8_t>& beams);
+    // Records a frame with the time and distance of its arrival.
+    void decoded(const std::vector<std::uint8_t>& beams, double time, int distance);
 
     CmlWaits waits_;
     std::atomic<int> rayBytes_{12};

@@ -1,3 +1,3 @@
 #include "drivers/serial/Log.h"
 
-Q_LOGGING_CATEGORY(lcSerial, "kestran.serial")
+Q_LOGGING_CATEGORY(lcSerial, "kestran.serial", QtInfoMsg)

@@ -110,6 +110,59 @@ TEST(CmlFrames, CutterCases)
         EXPECT_EQ(Cut(k.reads), k.frames) << k.name;
 }
 
+// Where each completed frame began in the stream: the reader dates a frame by the read that brought
+// its first byte.
+TEST(CmlFrames, CompletedFramesKnowWhereTheyBegan)
+{
+    const Bytes a = Frame(Beams(0x01)), b = Frame(Beams(0x02));
+    FrameCutter cutter;
+    Bytes beams;
+    ASSERT_TRUE(cutter.Append(a, 12, beams));
+    EXPECT_EQ(cutter.FrameOffset(), 0u);
+    EXPECT_EQ(cutter.BufferOffset(), 34u);
+    // Two frames and noise in one read: the first completes when the second has started.
+    ASSERT_TRUE(cutter.Append(Join({Bytes{0x55, 0x66, 0x77}, b, a}), 12, beams));
+    EXPECT_EQ(beams, Beams(0x02));
+    EXPECT_EQ(cutter.FrameOffset(), 37u);
+    EXPECT_EQ(cutter.BufferOffset(), 71u) << "the second frame waits";
+    ASSERT_TRUE(cutter.Append(Bytes{kFrameStart}, 12, beams));
+    EXPECT_EQ(beams, Beams(0x01));
+    EXPECT_EQ(cutter.FrameOffset(), 71u);
+    EXPECT_EQ(cutter.BufferOffset(), 105u);
+}
+
+TEST(CmlFrames, FramesAreDatedByTheReadThatBroughtTheirStart)
+{
+    const Bytes a = Frame(Beams(0x01)), b = Frame(Beams(0x02));
+    struct Read
+    {
+        Bytes bytes;
+        int distance; // the reader's distance at this read
+    };
+    // A frame in two pieces, then one frame per read with the cutter a frame behind (it waits for the
+    // next start), then a frame whose start came in a read of its own.
+    const std::vector<Read> reads = {{Bytes(a.begin(), a.begin() + 20), 100},
+                                     {Bytes(a.begin() + 20, a.end()), 101},
+                                     {Join({Bytes{0x55}, b}), 102},
+                                     {a, 103},
+                                     {b, 104},
+                                     {Bytes{kFrameStart}, 105},
+                                     {Bytes(a.begin() + 1, a.end()), 106},
+                                     {Bytes{kFrameStart}, 107}};
+    FrameCutter cutter;
+    ReadArrivals arrivals;
+    Bytes beams;
+    std::vector<int> dated;
+    for (const Read& r : reads) {
+        arrivals.Add(r.bytes.size(), {0.0, r.distance});
+        if (cutter.Append(r.bytes, 12, beams))
+            dated.push_back(arrivals.At(cutter.FrameOffset()).distance);
+        arrivals.DropBefore(cutter.BufferOffset());
+        EXPECT_LE(arrivals.Kept(), 3u);
+    }
+    EXPECT_EQ(dated, (std::vector<int>{100, 102, 103, 104, 105}));
+}
+
 TEST(CmlFrames, AllBeamsFreeGive96Ones)
 {
     FrameCutter cutter;

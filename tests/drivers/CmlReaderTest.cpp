@@ -21,12 +21,6 @@ namespace {
 
 constexpr int kPort = 7;
 
-// Short start-up waits; the trial read still sees several frames at 25 per second.
-serial::CmlWaits TestWaits()
-{
-    return serial::CmlWaits{0, 0, 300, 0};
-}
-
 std::string BeamText(const std::vector<std::uint8_t>& beams)
 {
     std::string text;
@@ -57,7 +51,7 @@ protected:
         ASSERT_TRUE(twin_->openPty(error)) << error;
         serialtest::MapComPort(kPort, twin_->ptyPath());
         twin_->start();
-        reader_.setWaits(TestWaits());
+        reader_.setWaits(serial::CmlWaits::Short());
     }
 
     testsupport::WorkingDir dir_;
@@ -133,7 +127,8 @@ TEST_F(CmlReaderTest, RecordsEveryFrameAsSentDespiteFaults)
         serve(options);
         ASSERT_EQ(reader_.initialize(), CmlReader::InitOk);
         ASSERT_TRUE(reader_.startReading());
-        ASSERT_TRUE(reader_.startRecording(dir_.file("pass$")));
+        reader_.startRecording(dir_.file("pass$"));
+        ASSERT_TRUE(reader_.isRecording());
         const int firstFrame = twin_->framesSent();
         ASSERT_TRUE(serialtest::WaitFor([&] { return twin_->framesSent() >= firstFrame + 25; }, 5.0));
         reader_.stopRecording();
@@ -166,12 +161,12 @@ TEST_F(CmlReaderTest, RecordsEveryFrameAsSentDespiteFaults)
     }
 }
 
-TEST_F(CmlReaderTest, RecordsTheFrontScannersDistanceWhileItMeasures)
+TEST_F(CmlReaderTest, KeepsTheLastDistanceWhileNoneIsTaken)
 {
     serve({});
     std::atomic<int> frontDistance{21000};
     std::atomic<bool> measuring{false};
-    reader_.setFrontScanner([&]() -> std::optional<int> {
+    reader_.setDistanceProbe([&]() -> std::optional<int> {
         if (!measuring)
             return std::nullopt;
         return frontDistance -= 10;
@@ -180,7 +175,8 @@ TEST_F(CmlReaderTest, RecordsTheFrontScannersDistanceWhileItMeasures)
     EXPECT_EQ(reader_.distance(), 0) << "not measuring: nothing taken";
     ASSERT_TRUE(reader_.startReading());
     measuring = true;
-    ASSERT_TRUE(reader_.startRecording(dir_.file("a$")));
+    reader_.startRecording(dir_.file("a$"));
+    ASSERT_TRUE(reader_.isRecording());
     const long long before = reader_.framesDecoded();
     ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.framesDecoded() >= before + 10; }, 5.0));
     measuring = false;
@@ -237,7 +233,7 @@ TEST_F(CmlReaderTest, EndOfPassAndRestart)
 TEST_F(CmlReaderTest, RecordingThatCannotBeCreatedRecordsNothing)
 {
     serve({});
-    EXPECT_FALSE(reader_.startRecording(dir_.file("no/such/folder/x$")));
+    reader_.startRecording(dir_.file("no/such/folder/x$"));
     EXPECT_FALSE(reader_.isRecording());
 }
 

@@ -41,11 +41,12 @@ TEST(LanesimKingpin, SemiTrailerKingpinFromTheTwins)
     serial::OdsReader ods;
     ASSERT_TRUE(ods.start());
     serial::CmlReader cml;
-    cml.setWaits({0, 0, 300, 0});
-    cml.setFrontScanner([&ods]() -> std::optional<int> { return ods.distance(); });
+    cml.setWaits(serial::CmlWaits::Short());
+    cml.setDistanceProbe([&ods]() -> std::optional<int> { return ods.distance(); });
     ASSERT_EQ(cml.initialize(), serial::CmlReader::InitOk);
     ASSERT_TRUE(cml.startReading());
-    ASSERT_TRUE(cml.startRecording(dir_.file("pass$")));
+    cml.startRecording(dir_.file("pass$"));
+    ASSERT_TRUE(cml.isRecording());
     // Until the kingpin is 1.5 m past the curtain.
     EXPECT_TRUE(serialtest::WaitFor(
         [&] { return ods.readings() > 0 && ods.distance() < kingpinDistance - 1500; }, 15.0));

@@ -30,7 +30,7 @@ TEST_F(LanesimSerial, LightCurtainAnswersItsConfigurationAndStreams)
     serialtest::MapComPort(7, link.toStdString());
 
     serial::CmlReader reader;
-    reader.setWaits({0, 0, 400, 0});
+    reader.setWaits(serial::CmlWaits::Short());
     EXPECT_EQ(reader.initialize(), serial::CmlReader::InitOk);
     EXPECT_EQ(reader.beamStates(), std::string(96, '1')) << "an empty lane: every beam free";
     reader.close();

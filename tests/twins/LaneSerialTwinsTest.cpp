@@ -86,7 +86,7 @@ TEST(LaneSerialTwins, ServedToTheReadersThroughTheLanesSettings)
     serial::OdsReader ods;
     ASSERT_TRUE(ods.start());
     serial::CmlReader cml;
-    cml.setWaits({0, 0, 300, 0});
+    cml.setWaits(serial::CmlWaits::Short());
     EXPECT_EQ(cml.initialize(), serial::CmlReader::InitOk);
     EXPECT_EQ(cml.beamStates(), std::string(96, '1'));
     const double deadline = sys::Now() + 3;
