@@ -48,6 +48,43 @@ inline constexpr TextKey HaveBK{"Calibration", "HaveBK", "0"};
 inline constexpr TextKey LimitVelocity{"LED", "LimitVelocity", "1389"};
 } // namespace engine
 
+// The side-scanner driver.
+namespace sideDriver {
+inline constexpr IntKey HeightLeft{"Calibration", "HeightLeft", 3200};
+inline constexpr IntKey HeightRight{"Calibration", "HeightRight", 3200};
+inline constexpr IntKey OffsetLeft{"Calibration", "OffsetLeft", -1708};
+inline constexpr IntKey OffsetRight{"Calibration", "OffsetRight", 1708};
+inline constexpr IntKey MeasureStart{"Calibration", "MeasureStart ", 0};
+} // namespace sideDriver
+
+// The front-scanner driver.
+namespace frontDriver {
+inline constexpr IntKey HeightFront{"Calibration", "HeightFront", 3200};
+inline constexpr IntKey FrontFilterNum{"Calibration", "FrontFilterNum", 3};
+} // namespace frontDriver
+
+// The scanners' links.
+namespace tcp {
+inline constexpr TextKey IPLeft{"TCP", "IPLeft", "192.168.60.3"};
+inline constexpr TextKey IPRight{"TCP", "IPRight", "192.168.60.4"};
+inline constexpr TextKey IPFront{"TCP", "IPFront", "192.168.60.5"};
+inline constexpr IntKey Port{"TCP", "Port", 9008};
+inline constexpr IntKey FrontPort{"TCP", "FrontPort", 2111};
+} // namespace tcp
+namespace connection {
+inline constexpr TextKey Type{"Connection", "Type", "TCP"};
+inline constexpr TextKey Protocol{"Connection", "Protocol", "BINARY"};
+} // namespace connection
+namespace serial {
+inline constexpr TextKey ComPortLeft{"Serial", "ComPortLeft", "COM1"};
+inline constexpr TextKey ComPortRight{"Serial", "ComPortRight", "COM1"};
+inline constexpr TextKey ComPortFront{"Serial", "ComPortFront", "COM15"};
+inline constexpr IntKey Baudrate{"Serial", "Baudrate", 57600};
+} // namespace serial
+namespace lidarType {
+inline constexpr IntKey Front{"LidarType", "Front", 0};
+} // namespace lidarType
+
 // Folders that were fixed Windows paths; relative paths are taken from the working directory.
 namespace paths {
 // Result images "<name>_1.jpg"/"<name>_2.jpg" and the camera pictures "1.jpg"/"2.jpg".
