@@ -24,9 +24,9 @@ int16_t toShort(int value)
                               int(std::numeric_limits<int16_t>::max())));
 }
 
-// A run of marked beams with fewer than six members is dropped. The beam that ends a run (15 or more
-// below its lowest beam) keeps its flag but opens no run of its own; beams 0 to 15 are not looked at.
-void dropShortRuns(engine::BeamWorkspace& beams, int n)
+} // namespace
+
+void DropShortRuns(engine::BeamWorkspace& beams, int n)
 {
     bool open = false;
     int size = 0, low = 0, high = 0;
@@ -48,8 +48,6 @@ void dropShortRuns(engine::BeamWorkspace& beams, int n)
         }
     }
 }
-
-} // namespace
 
 bool DetectSideObject(Leuze::ROD4::ScanTelegram& telegram, const SideView& view,
                       const std::vector<int>& background, int minCount, engine::BeamWorkspace& ws)
@@ -108,7 +106,7 @@ bool DetectSideObject(Leuze::ROD4::ScanTelegram& telegram, const SideView& view,
     if (count < minCount)
         return false;
 
-    dropShortRuns(ws, n);
+    DropShortRuns(ws, n);
     if (n > 3)
         engine::RemoveStrayPoints(ws, n);
     for (int i = 0; i < n; ++i) {

@@ -32,6 +32,12 @@ struct SideView
 bool DetectSideObject(Leuze::ROD4::ScanTelegram& telegram, const SideView& view,
                       const std::vector<int>& background, int minCount, engine::BeamWorkspace& workspace);
 
+// The side test's run filter over the valid flags of beams 0 .. n - 1: walking down from the last beam
+// to beam 16, a run of valid beams with fewer than six members is dropped. The beam 15 or more below a
+// run's lowest beam ends it, keeps its flag and opens no run itself; a run still open at the end of
+// the walk stays, and beams 0 to 15 are never looked at.
+void DropShortRuns(engine::BeamWorkspace& beams, int n);
+
 // The front test: beams more than 50 mm in front of the background whose range differs from both
 // neighbours by less than one beam step allows. With at least minCount such beams, the smallest
 // horizontal distance of them, |r * cos(start + i + rotation)|; nothing otherwise.

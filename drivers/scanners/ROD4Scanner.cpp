@@ -196,6 +196,7 @@ std::optional<int> ROD4Scanner::acquisitionResult() const
 void ROD4Scanner::acquisitionThread()
 {
     PinAcquisitionThread(isLeft_ ? AcquisitionRole::Left : AcquisitionRole::Right);
+    counter_.restart();
     int start = 0, end = 0;
     {
         std::lock_guard lock(modelMutex_);

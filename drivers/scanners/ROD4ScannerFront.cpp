@@ -244,6 +244,7 @@ std::optional<int> ROD4ScannerFront::acquisitionResult() const
 void ROD4ScannerFront::acquisitionThread()
 {
     PinAcquisitionThread(AcquisitionRole::Front);
+    counter_.restart();
     int start = 0, end = 0;
     {
         std::lock_guard lock(modelMutex_);

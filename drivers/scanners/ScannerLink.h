@@ -62,7 +62,8 @@ void RunTelegramLoop(Leuze::Connection& link, Leuze::ROD4::AsciiRemoteProtocol& 
                      const std::function<void(const std::string& text)>& onTelegram,
                      const std::function<void()>& onLinkLost);
 
-// Scans received and scans missing from the scanner's numbering (it counts every scan it sends).
+// Scans received and scans missing from the scanner's numbering (it counts every scan it sends) while
+// an acquisition ran.
 struct ScanCounters
 {
     std::uint64_t scans = 0;
@@ -73,6 +74,8 @@ struct ScanCounters
 class ScanCounter
 {
 public:
+    // A new acquisition: scans sent while none ran are not missed ones.
+    void restart() { last_ = -1; }
     void seen(int scanNumber);
     ScanCounters counters() const { return {scans_.load(), missed_.load()}; }
 

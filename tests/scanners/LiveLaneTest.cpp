@@ -1,0 +1,293 @@
+// The live cycle end to end in one process: the simulated gate's three scanner twins streaming the lane
+// model in real time, the real scanner drivers and the engine, vehicles driven through the gate.
+#include "config/StationPaths.h"
+#include "drivers/scanners/LaneDevices.h"
+#include "engine/ConsoleOut.h"
+#include "engine/Kestran.h"
+#include "engine/OfflineReplay.h"
+#include "sim/VehicleKinds.h"
+#include "support/LaneTwins.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace engine;
+
+namespace {
+
+constexpr double kWalkingPace = 1111; // mm/s, 4 km/h
+constexpr double kPassTimeoutS = 60;
+
+// Where the engine cannot reach the new-vehicle tolerance on a live pass: the error (measured - true,
+// mm) it made when these tests were written. The recorded passes of tests/engine show the same
+// deviations (PassReplayTest); a change beyond the slack means the engine or the acquisition changed.
+struct KnownDeviation
+{
+    const char* kind;
+    const char* quantity;
+    int error;
+};
+const KnownDeviation kKnownDeviations[] = {
+    // Length is first minus last profile distance: up to one scan spacing (44 mm at 4 km/h) is lost at
+    // each end, more where the car's nose and tail are rounded.
+    {"K33", "length", -50},
+    // The side boards' height is the mean top of the low body profiles, up to one beam spacing below
+    // the boards' top: right at the tolerance, one millimetre either way from pass to pass.
+    {"H11", "leftfender", -50},
+    {"H11", "rightfender", -50},
+    // The cargo-box width is taken between the mean edges of the body profiles; the thin boards seen at
+    // grazing angles fall to the stray-point filter (see PassReplayTest).
+    {"H11", "cargoboxwidth", -260},
+    // The floor samples never include the last six of the pass.
+    {"H11", "cargoboxlength", -89},
+};
+// Live passes add the timing of the scans: the distance of a profile may be one front scan old.
+constexpr int kDeviationSlack = 60;
+
+bool withinNewVehicleTolerance(int measured, int truth)
+{
+    const double d = measured - truth;
+    return !(std::fabs(d / truth * 100) > 1 && std::fabs(d) > 50);
+}
+
+void compare(const char* kind, const char* quantity, int measured, int truth)
+{
+    const int error = measured - truth;
+    std::printf("    %-15s measured %6d  true %6d  error %5d\n", quantity, measured, truth, error);
+    for (const KnownDeviation& k : kKnownDeviations)
+        if (QLatin1String(k.kind) == QLatin1String(kind) &&
+            QLatin1String(k.quantity) == QLatin1String(quantity)) {
+            EXPECT_NEAR(error, k.error, kDeviationSlack)
+                << kind << " " << quantity << ": known deviation changed";
+            return;
+        }
+    EXPECT_TRUE(withinNewVehicleTolerance(measured, truth))
+        << kind << " " << quantity << ": measured " << measured << ", true " << truth;
+}
+
+class LiveLaneTest : public ::testing::Test
+{
+protected:
+    explicit LiveLaneTest(double rateHz = 25)
+        : twins(testsupport::LaneTwins::Options{sim::DefaultLane(), rateHz})
+    {
+    }
+
+    void SetUp() override
+    {
+        SetConsoleSink([](std::string_view) {});
+        std::string error;
+        ASSERT_TRUE(twins.start(error)) << error;
+        ASSERT_TRUE(twins.writeIni(dir.file("RAR4ezerIdarav.ini")));
+        // A pass's speed is taken over half a second from the front scanner's latest distance: a
+        // thread held up for a scan or two on a busy machine (two cores for the gate's six threads
+        // and the tests) shifts it by 20 % and more at walking pace. The limit keeps a margin for that;
+        // a vehicle at twice the pace is still far over it.
+        QSettings(dir.file("RAR4ezerIdarav.ini"), QSettings::IniFormat).setValue("LED/LimitVelocity", 1800);
+        for (int mode : {0, 1})
+            QDir().mkpath(QStringLiteral("Datas/%1").arg(mode));
+        lane = scanners::MakeLaneDevices(locks, scanners::ScannerWaits::None());
+        kestran = std::make_unique<Kestran>();
+        kestran->SetWaits(ProcessWaits::None());
+        kestran->SetImageDirectory({});
+        kestran->SetDevices(std::move(lane.devices), &locks.passage);
+    }
+    void TearDown() override
+    {
+        kestran.reset();
+        SetConsoleSink(nullptr);
+    }
+
+    void startWithGeometryBackground()
+    {
+        ASSERT_TRUE(kestran->SystemInit()) << kestran->InitError().toStdString();
+        EXPECT_EQ(kestran->DeviceMask(), 14);
+        kestran->BuildBackground(); // the gate's INI asks for the lane geometry
+        ASSERT_EQ(kestran->UpdateSystemState(), 6);
+    }
+
+    // Starts measuring, drives the vehicle through the gate and waits until the evaluation has ended.
+    PassReport drive(const char* kind, double speed, bool leftSees = true, bool rightSees = true,
+                     const std::function<void()>& duringPass = {})
+    {
+        const std::optional<sim::Vehicle> vehicle = sim::MakeVehicle(kind);
+        EXPECT_TRUE(vehicle);
+        kestran->SetMeasureMode(vehicle->mode);
+        kestran->UpdateSystemState();
+        EXPECT_TRUE(kestran->StartMeasuring());
+        QObject context;
+        PassReportRecorder recorder(*kestran, &context);
+        QSignalSpy in(kestran.get(), &Kestran::VehicleIn);
+        twins.drive(*vehicle, speed, leftSees, rightSees);
+        if (duringPass) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return in.count() > 0; }, 10000));
+            duringPass();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.ended(); }, int(kPassTimeoutS * 1000)))
+            << "the pass did not end";
+        // The evaluation holds the passage lock until it returns.
+        {
+            std::lock_guard passage(locks.passage);
+        }
+        QCoreApplication::processEvents();
+        PassReport report = recorder.finish();
+        report.path = kestran->RecordPrefix();
+        EXPECT_EQ(in.count(), 1);
+        return report;
+    }
+
+    // The recorded pass evaluated again by the operator's offline test on a fresh engine.
+    PassReport replay(const QString& prefix, int mode)
+    {
+        Kestran offline;
+        offline.SetWaits(ProcessWaits::None());
+        offline.SetImageDirectory({});
+        offline.SetFrontReference(twins.lane().front.toSidePlane);
+        offline.SetMeasureMode(mode);
+        PassReport r = EvaluatePass(offline, prefix);
+        r.path = prefix;
+        return r;
+    }
+
+    void checkAgainstTruth(const char* kind, const PassReport& r)
+    {
+        const sim::VehicleTruth& truth = twins.model()->vehicle().truth;
+        std::printf("  %s live pass\n", kind);
+        compare(kind, "length", r.length, truth.length);
+        compare(kind, "width", r.width, truth.width);
+        compare(kind, "height", r.height, truth.height);
+        if (truth.leftBoardHeight) {
+            compare(kind, "leftfender", r.leftfender, *truth.leftBoardHeight);
+            compare(kind, "rightfender", r.rightfender, *truth.rightBoardHeight);
+            compare(kind, "cargoboxwidth", r.cargoboxwidth, *truth.cargoInnerWidth);
+            compare(kind, "cargoboxlength", r.cargoboxlength, *truth.cargoInnerLength);
+        }
+    }
+
+    void expectNoScanLost()
+    {
+        for (const auto counters : {lane.left->counters(), lane.right->counters(), lane.front->counters()}) {
+            EXPECT_GT(counters.scans, 0u);
+            EXPECT_EQ(counters.missed, 0u);
+        }
+    }
+
+    testsupport::WorkingDir dir;
+    testsupport::LaneTwins twins;
+    PassageLocks locks;
+    scanners::LaneDevices lane;
+    std::unique_ptr<Kestran> kestran;
+};
+
+void expectSameResult(PassReport live, PassReport offline)
+{
+    // Every evaluation draws its pictures under a name of its own.
+    live.imagename.clear();
+    offline.imagename.clear();
+    EXPECT_EQ(PassReportToJson(live), PassReportToJson(offline));
+}
+
+TEST_F(LiveLaneTest, TruckAndCarAreMeasuredAsTheyPass)
+{
+    startWithGeometryBackground();
+    for (const char* kind : {"H11", "K33"}) {
+        SCOPED_TRACE(kind);
+        const PassReport live = drive(kind, kWalkingPace);
+        ASSERT_TRUE(live.scanComplete) << PassReportToJson(live);
+        const int mode = sim::MakeVehicle(kind)->mode;
+        EXPECT_TRUE(live.path.startsWith(QStringLiteral("Datas//%1//R").arg(mode)));
+        for (const char* suffix : {"0.rec", "1.rec", "F.rec"})
+            EXPECT_TRUE(QFile::exists(live.path + suffix)) << suffix;
+        EXPECT_GT(live.leftProfiles, 50);
+        EXPECT_GT(live.rightProfiles, 50);
+        EXPECT_NEAR(std::max(live.leftMaxSpeed, live.rightMaxSpeed), kWalkingPace, 0.3 * kWalkingPace);
+        checkAgainstTruth(kind, live);
+        expectSameResult(live, replay(live.path, mode));
+
+        // Reading the pass back leaves both side scanners ready for the next vehicle.
+        EXPECT_EQ(kestran->UpdateSystemState(), 6);
+        EXPECT_EQ(lane.front->state(), kStateNotMeasuring);
+    }
+    expectNoScanLost();
+}
+
+TEST_F(LiveLaneTest, VehicleSeenByOneScannerOnlyStillMakesAPass)
+{
+    startWithGeometryBackground();
+    const PassReport r = drive("K33", kWalkingPace, true, false);
+    EXPECT_EQ(r.events.value(0), "VehicleOut");
+    EXPECT_GT(r.leftProfiles, 50);
+    EXPECT_EQ(r.rightProfiles, 0);
+    EXPECT_TRUE(QFile::exists(r.path + "0.rec")) << "the blind side records its header all the same";
+}
+
+TEST_F(LiveLaneTest, FastVehicleIsOverTheSpeedLimit)
+{
+    startWithGeometryBackground();
+    const PassReport r = drive("K33", 2 * kWalkingPace);
+    EXPECT_FALSE(r.scanComplete);
+    EXPECT_TRUE(r.events.contains("VehicleSpeedIsOverSpeed"));
+    EXPECT_GT(std::max(r.leftMaxSpeed, r.rightMaxSpeed), kestran->SpeedLimit());
+    EXPECT_EQ(kestran->SpeedLimit(), 1800.0f);
+}
+
+TEST_F(LiveLaneTest, DroppedLinkEndsThePassAndTheNextInitialisationRecovers)
+{
+    startWithGeometryBackground();
+    const PassReport r = drive("K33", kWalkingPace, true, true, [this] {
+        QTest::qWait(500);
+        twins::Rod4Faults drop;
+        drop.dropEvery = 1;
+        twins.left().setFaults(drop);
+        QTest::qWait(200);
+        twins.left().setFaults({});
+    });
+    EXPECT_EQ(r.events.value(0), "VehicleOut");
+    EXPECT_EQ(lane.left->objectIn(), false);
+
+    kestran->Shutdown();
+    EXPECT_EQ(kestran->UpdateSystemState(), 1);
+    const auto before = lane.left->counters().scans;
+    startWithGeometryBackground();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lane.left->counters().scans > before + 5; }, 5000));
+    EXPECT_GE(twins.left().connectionsAccepted(), 2);
+}
+
+class FastLaneTest : public LiveLaneTest
+{
+protected:
+    FastLaneTest() : LiveLaneTest(500) {}
+};
+
+TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
+{
+    ASSERT_TRUE(kestran->SystemInit());
+    QSignalSpy leftOk(lane.left, &scanners::ROD4Scanner::BackgroundOK);
+    QSignalSpy rightOk(lane.right, &scanners::ROD4Scanner::BackgroundOK);
+    kestran->BuildBackgroundFromLiveScans();
+    EXPECT_EQ(kestran->SystemState(), 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kestran->UpdateSystemState() == 6; }, 10000));
+    EXPECT_EQ(leftOk.count(), 1);
+    EXPECT_EQ(rightOk.count(), 1);
+    EXPECT_EQ(lane.left->background(), sim::SideBackground(twins.lane().left));
+    EXPECT_EQ(lane.right->background(), sim::SideBackground(twins.lane().right));
+
+    // Started again, the scanners take the saved backgrounds.
+    kestran->Shutdown();
+    ASSERT_TRUE(kestran->SystemInit());
+    EXPECT_EQ(kestran->UpdateSystemState(), 3);
+    EXPECT_TRUE(kestran->ReadBackground());
+    EXPECT_EQ(kestran->UpdateSystemState(), 6);
+    EXPECT_EQ(lane.right->background(), sim::SideBackground(twins.lane().right));
+    expectNoScanLost();
+}
+
+} // namespace
