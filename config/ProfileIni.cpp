@@ -33,6 +33,23 @@ QByteArray unescapeKey(const QByteArray& key)
     return out;
 }
 
+// The buffer keeps 29 bytes and the terminating zero. A GBK character is never split: its lead byte
+// would decode to a replacement character.
+QByteArray cutToBuffer(const QByteArray& value)
+{
+    const qsizetype limit = kStringBufferBytes - 1;
+    if (value.size() <= limit)
+        return value;
+    qsizetype end = 0;
+    while (end < limit) {
+        const qsizetype step = uchar(value[end]) >= 0x81 ? 2 : 1;
+        if (end + step > limit)
+            break;
+        end += step;
+    }
+    return value.left(end);
+}
+
 std::optional<QByteArray> findValue(const QString& iniPath, const char* section, const char* name)
 {
     QFile file(iniPath);
@@ -97,17 +114,19 @@ QString ProfileStringFrom(const QString& iniPath, const char* section, const cha
     const std::optional<QByteArray> value = findValue(iniPath, section, name);
     if (!value)
         return defaultValue;
-    return FromGbk(value->left(kStringBufferBytes - 1));
+    return FromGbk(cutToBuffer(*value));
 }
 
 int ProfileInt(const IntKey& key)
 {
-    return ProfileIntFrom(IniPath(), key.section, key.name, key.defaultValue);
+    Q_ASSERT(key.id.store == Store::Ini);
+    return ProfileIntFrom(IniPath(), key.id.section, key.id.name, key.defaultValue);
 }
 
 QString ProfileString(const TextKey& key)
 {
-    return ProfileStringFrom(IniPath(), key.section, key.name, QString::fromLatin1(key.defaultValue));
+    Q_ASSERT(key.id.store == Store::Ini);
+    return ProfileStringFrom(IniPath(), key.id.section, key.id.name, QString::fromUtf8(key.defaultValue));
 }
 
 } // namespace config

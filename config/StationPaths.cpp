@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSettings>
 
 namespace config {
 namespace {
@@ -25,6 +26,11 @@ void SetIniPath(const QString& path)
 {
     QMutexLocker lock(&pathMutex);
     iniPathStorage() = path;
+}
+
+QString NativeStorePath()
+{
+    return QSettings(QString::fromLatin1(kOrganisation), QString::fromLatin1(kApplication)).fileName();
 }
 
 } // namespace config

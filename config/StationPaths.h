@@ -9,4 +9,10 @@ namespace config {
 QString IniPath();
 void SetIniPath(const QString& path);
 
+// The per-user native store: QSettings(kOrganisation, kApplication), all keys in the group "V1.0".
+// On Linux it is the file "~/.config/KestranLane/Kestran.conf" ($XDG_CONFIG_HOME when set).
+inline constexpr char kOrganisation[] = "KestranLane";
+inline constexpr char kApplication[] = "Kestran";
+QString NativeStorePath();
+
 } // namespace config

@@ -29,7 +29,7 @@ Kestran::Kestran(QObject* parent)
     // ScanComplete carries a std::string across threads.
     qRegisterMetaType<std::string>("std::string");
 
-    speedLimit_ = config::SettingText(keys::LimitVelocity).toFloat();
+    speedLimit_ = config::SettingFloat(keys::LimitVelocity);
     leftGeometry_.isLeft = true;
     leftGeometry_.startBeam = config::ProfileInt(keys::LeftStart);
     leftGeometry_.endBeam = config::ProfileInt(keys::LeftEnd);

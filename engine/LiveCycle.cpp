@@ -138,7 +138,7 @@ bool Kestran::SystemInit()
     if (kingpinEnabled_)
         startLightCurtain();
 
-    speedLimit_ = config::SettingText(keys::LimitVelocity).toFloat();
+    speedLimit_ = config::SettingFloat(keys::LimitVelocity);
     systemState_ = 3;
     return true;
 }
@@ -219,7 +219,7 @@ int Kestran::UpdateSystemState()
 
 bool Kestran::BuildBackground()
 {
-    if (config::SettingText(keys::HaveBK).toInt() != 0)
+    if (config::SettingInt(keys::HaveBK) != 0)
         return BuildBackgroundFromGeometry();
     return BuildBackgroundFromLiveScans();
 }

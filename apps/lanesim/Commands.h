@@ -4,3 +4,4 @@
 // subcommand's name) and returns the process's exit status.
 int RunRecordCommand(int argc, char** argv);
 int RunRod4Command(int argc, char** argv);
+int RunServeCommand(int argc, char** argv);

@@ -17,6 +17,7 @@ struct Subcommand
 constexpr Subcommand kSubcommands[] = {
     {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
     {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
+    {"serve", RunServeCommand, "the lane's three ROD4 scanners with simulated vehicles driving through"},
 };
 
 int Usage(FILE* out)

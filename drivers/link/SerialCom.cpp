@@ -1,5 +1,6 @@
 #include "drivers/link/SerialCom.h"
 
+#include "config/SerialDevices.h"
 #include "drivers/link/Log.h"
 #include "sys/Clock.h"
 #include "sys/Io.h"
@@ -15,13 +16,11 @@ namespace Leuze {
 
 namespace {
 
-// THE place where a configured port name becomes the device that is opened. Settings written on
-// the old station name ports "COM1"; the mapping of such names to devices
-// (config::SerialDevicePath()) is applied here and nowhere else. Until then the name is opened
-// as given.
+// The one place where a configured port name becomes the device that is opened: settings name
+// ports the old way ("COM1"), and the station's mapping turns them into devices; a path is kept.
 std::string DevicePathForPort(const std::string& portName)
 {
-    return portName;
+    return config::SerialDevicePath(QString::fromStdString(portName)).toStdString();
 }
 
 } // namespace

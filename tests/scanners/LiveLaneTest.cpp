@@ -1,13 +1,16 @@
-// The live cycle end to end in one process: the simulated gate's three scanner twins streaming the lane
-// model in real time, the real scanner drivers and the engine, vehicles driven through the gate.
+// The live cycle end to end in one process: the simulated lane's three scanner twins (the lane server
+// of lanesim serve) streaming in real time, the real scanner drivers and the engine, vehicles driven
+// through the gate.
 #include "config/StationPaths.h"
 #include "drivers/scanners/LaneDevices.h"
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
 #include "sim/VehicleKinds.h"
-#include "support/LaneTwins.h"
 #include "support/TempDir.h"
+#include "sys/Clock.h"
+#include "sys/Tcp.h"
+#include "twins/LaneServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,20 +76,26 @@ void compare(const char* kind, const char* quantity, int measured, int truth)
         << kind << " " << quantity << ": measured " << measured << ", true " << truth;
 }
 
+// The lane for a test: its gantry and scan rate.
+struct LaneSetup
+{
+    sim::Lane lane = sim::DefaultLane();
+    double rateHz = 25;
+};
+
 class LiveLaneTest : public ::testing::Test
 {
 protected:
-    explicit LiveLaneTest(double rateHz = 25)
-        : twins(testsupport::LaneTwins::Options{sim::DefaultLane(), rateHz})
-    {
-    }
+    explicit LiveLaneTest(LaneSetup setup = {}) : setup_(std::move(setup)) {}
 
     void SetUp() override
     {
         SetConsoleSink([](std::string_view) {});
-        std::string error;
-        ASSERT_TRUE(twins.start(error)) << error;
-        ASSERT_TRUE(twins.writeIni(dir.file("RAR4ezerIdarav.ini")));
+        startLane();
+        ASSERT_TRUE(server);
+        QString error;
+        ASSERT_TRUE(twins::WriteLaneServerIni(dir.file("RAR4ezerIdarav.ini"), *server, &error))
+            << error.toStdString();
         // A pass's speed is taken over half a second from the front scanner's latest distance: a
         // thread held up for a scan or two on a busy machine (two cores for the gate's six threads
         // and the tests) shifts it by 20 % and more at walking pace. The limit keeps a margin for that;
@@ -106,17 +115,38 @@ protected:
         SetConsoleSink(nullptr);
     }
 
+    // The three scanners on one free port, as the station's settings want them.
+    void startLane()
+    {
+        twins::LaneServerOptions options;
+        options.lane = setup_.lane;
+        options.rateHz = setup_.rateHz;
+        // The vehicle appears where the front scanner already sees it, so that a pass takes little time.
+        options.approachMm = 1000;
+        for (int attempt = 0; attempt < 5 && !server; ++attempt) {
+            uint16_t port = 0;
+            {
+                sys::UniqueFd probe = sys::ListenTcp(*sys::ParseIPv4("127.0.60.3"), 0, 1);
+                port = sys::LocalPort(probe.get());
+            }
+            options.scanners = {{{"127.0.60.3", port}, {"127.0.60.4", port}, {"127.0.60.5", port}}};
+            auto candidate = std::make_unique<twins::LaneServer>(options, nullptr);
+            std::string error;
+            if (candidate->Start(error))
+                server = std::move(candidate);
+        }
+    }
+
     void startWithGeometryBackground()
     {
         ASSERT_TRUE(kestran->SystemInit()) << kestran->InitError().toStdString();
         EXPECT_EQ(kestran->DeviceMask(), 14);
-        kestran->BuildBackground(); // the gate's INI asks for the lane geometry
+        kestran->BuildBackground(); // the lane's settings ask for the lane geometry
         ASSERT_EQ(kestran->UpdateSystemState(), 6);
     }
 
     // Starts measuring, drives the vehicle through the gate and waits until the evaluation has ended.
-    PassReport drive(const char* kind, double speed, bool leftSees = true, bool rightSees = true,
-                     const std::function<void()>& duringPass = {})
+    PassReport drive(const char* kind, double speed, const std::function<void()>& duringPass = {})
     {
         const std::optional<sim::Vehicle> vehicle = sim::MakeVehicle(kind);
         EXPECT_TRUE(vehicle);
@@ -126,7 +156,15 @@ protected:
         QObject context;
         PassReportRecorder recorder(*kestran, &context);
         QSignalSpy in(kestran.get(), &Kestran::VehicleIn);
-        twins.drive(*vehicle, speed, leftSees, rightSees);
+        twins::VehicleOrder order;
+        order.kind = kind;
+        order.speed = speed;
+        std::string error;
+        const std::optional<int> id = server->Drive(order, sys::Now(), error);
+        EXPECT_TRUE(id) << error;
+        for (const twins::LaneVehicle& v : server->traffic().Vehicles())
+            if (id && v.id == *id)
+                model = v.model;
         if (duringPass) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return in.count() > 0; }, 10000));
             duringPass();
@@ -150,7 +188,7 @@ protected:
         Kestran offline;
         offline.SetWaits(ProcessWaits::None());
         offline.SetImageDirectory({});
-        offline.SetFrontReference(twins.lane().front.toSidePlane);
+        offline.SetFrontReference(setup_.lane.front.toSidePlane);
         offline.SetMeasureMode(mode);
         PassReport r = EvaluatePass(offline, prefix);
         r.path = prefix;
@@ -159,7 +197,7 @@ protected:
 
     void checkAgainstTruth(const char* kind, const PassReport& r)
     {
-        const sim::VehicleTruth& truth = twins.model()->vehicle().truth;
+        const sim::VehicleTruth& truth = model->vehicle().truth;
         std::printf("  %s live pass\n", kind);
         compare(kind, "length", r.length, truth.length);
         compare(kind, "width", r.width, truth.width);
@@ -180,8 +218,10 @@ protected:
         }
     }
 
+    LaneSetup setup_;
     testsupport::WorkingDir dir;
-    testsupport::LaneTwins twins;
+    std::unique_ptr<twins::LaneServer> server;
+    std::shared_ptr<const sim::LaneModel> model; // of the last vehicle driven
     PassageLocks locks;
     scanners::LaneDevices lane;
     std::unique_ptr<Kestran> kestran;
@@ -219,10 +259,23 @@ TEST_F(LiveLaneTest, TruckAndCarAreMeasuredAsTheyPass)
     expectNoScanLost();
 }
 
-TEST_F(LiveLaneTest, VehicleSeenByOneScannerOnlyStillMakesAPass)
+// The right scanner only looks down at the lane's right edge, outside the car.
+class OneSidedLaneTest : public LiveLaneTest
+{
+protected:
+    static LaneSetup RightSeesOnlyTheEdge()
+    {
+        LaneSetup setup;
+        setup.lane.right.endBeam = 280;
+        return setup;
+    }
+    OneSidedLaneTest() : LiveLaneTest(RightSeesOnlyTheEdge()) {}
+};
+
+TEST_F(OneSidedLaneTest, VehicleSeenByOneScannerOnlyStillMakesAPass)
 {
     startWithGeometryBackground();
-    const PassReport r = drive("K33", kWalkingPace, true, false);
+    const PassReport r = drive("K33", kWalkingPace);
     EXPECT_EQ(r.events.value(0), "VehicleOut");
     EXPECT_GT(r.leftProfiles, 50);
     EXPECT_EQ(r.rightProfiles, 0);
@@ -242,29 +295,26 @@ TEST_F(LiveLaneTest, FastVehicleIsOverTheSpeedLimit)
 TEST_F(LiveLaneTest, DroppedLinkEndsThePassAndTheNextInitialisationRecovers)
 {
     startWithGeometryBackground();
-    const PassReport r = drive("K33", kWalkingPace, true, true, [this] {
+    const PassReport r = drive("K33", kWalkingPace, [this] {
         QTest::qWait(500);
-        twins::Rod4Faults drop;
-        drop.dropEvery = 1;
-        twins.left().setFaults(drop);
-        QTest::qWait(200);
-        twins.left().setFaults({});
+        server->TakeOffline(twins::LaneScanner::Left);
     });
     EXPECT_EQ(r.events.value(0), "VehicleOut");
     EXPECT_EQ(lane.left->objectIn(), false);
 
     kestran->Shutdown();
     EXPECT_EQ(kestran->UpdateSystemState(), 1);
+    std::string error;
+    ASSERT_TRUE(server->BringOnline(twins::LaneScanner::Left, error)) << error;
     const auto before = lane.left->counters().scans;
     startWithGeometryBackground();
     EXPECT_TRUE(QTest::qWaitFor([&] { return lane.left->counters().scans > before + 5; }, 5000));
-    EXPECT_GE(twins.left().connectionsAccepted(), 2);
 }
 
 class FastLaneTest : public LiveLaneTest
 {
 protected:
-    FastLaneTest() : LiveLaneTest(500) {}
+    FastLaneTest() : LiveLaneTest(LaneSetup{sim::DefaultLane(), 500}) {}
 };
 
 TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
@@ -277,8 +327,16 @@ TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return kestran->UpdateSystemState() == 6; }, 10000));
     EXPECT_EQ(leftOk.count(), 1);
     EXPECT_EQ(rightOk.count(), 1);
-    EXPECT_EQ(lane.left->background(), sim::SideBackground(twins.lane().left));
-    EXPECT_EQ(lane.right->background(), sim::SideBackground(twins.lane().right));
+    // The empty lane's range noise averages out to within a millimetre.
+    for (const auto& [scanner, setup] :
+         {std::pair{lane.left, setup_.lane.left}, std::pair{lane.right, setup_.lane.right}}) {
+        const std::vector<int> live = scanner->background();
+        const std::vector<int> geometry = sim::SideBackground(setup);
+        ASSERT_EQ(live.size(), geometry.size());
+        for (size_t i = 0; i < live.size(); ++i)
+            ASSERT_NEAR(live[i], geometry[i], 2) << "beam " << i;
+    }
+    const std::vector<int> built = lane.right->background();
 
     // Started again, the scanners take the saved backgrounds.
     kestran->Shutdown();
@@ -286,7 +344,7 @@ TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
     EXPECT_EQ(kestran->UpdateSystemState(), 3);
     EXPECT_TRUE(kestran->ReadBackground());
     EXPECT_EQ(kestran->UpdateSystemState(), 6);
-    EXPECT_EQ(lane.right->background(), sim::SideBackground(twins.lane().right));
+    EXPECT_EQ(lane.right->background(), built);
     expectNoScanLost();
 }
 

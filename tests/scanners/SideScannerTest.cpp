@@ -36,7 +36,7 @@ protected:
         o.rateHz = rateHz;
         o.format = format;
         const std::vector<std::uint16_t> empty = EmptySide(side);
-        o.ranges = [empty, this](uint32_t, twins::Rod4Ranges& r) {
+        o.ranges = [empty, this](const twins::Rod4ScanRequest&, twins::Rod4Ranges& r) {
             r.fill(0);
             std::copy(empty.begin(), empty.end(), r.begin() + side.startBeam);
         };
