@@ -168,6 +168,26 @@ std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& la
     return out + "}";
 }
 
+// The scanners take a few seconds of commands before they send; a vehicle measured before that would
+// be missed. Empty when all three send, else the first that does not.
+std::string waitForScans(const scanners::LaneDevices& lane)
+{
+    auto sends = [](const scanners::ScanCounters& c) { return c.scans > 0; };
+    waitFor(
+        [&] {
+            return sends(lane.left->counters()) && sends(lane.right->counters()) &&
+                   sends(lane.front->counters());
+        },
+        15);
+    if (!sends(lane.left->counters()))
+        return "left scanner";
+    if (!sends(lane.right->counters()))
+        return "right scanner";
+    if (!sends(lane.front->counters()))
+        return "front scanner";
+    return {};
+}
+
 // Prepares the background the way asked; an error text when it cannot be had.
 std::string prepareBackground(engine::Kestran& kestran, Background background)
 {
@@ -225,7 +245,7 @@ int measure(engine::Kestran& kestran, const scanners::LaneDevices& lane, engine:
     bool vehicleIn = false;
     QObject::connect(&kestran, &engine::Kestran::VehicleIn, &context, [&] {
         vehicleIn = true;
-        progress("vehicle in, recording " + kestran.RecordPrefix().toStdString());
+        progress("vehicle in");
     });
     progress("measuring in mode " + std::to_string(options.mode) + ", waiting for a vehicle");
     if (!waitFor([&] { return recorder.ended(); }, options.timeoutS)) {
@@ -284,6 +304,9 @@ int main(int argc, char** argv)
     int status = kPassComplete;
     if (!kestran.SystemInit()) {
         status = fail(kDeviceError, "the devices did not start: " + kestran.InitError().toStdString());
+    } else if (const std::string silent = waitForScans(lane); !silent.empty()) {
+        status =
+            fail(kDeviceError, "no scans from the " + silent + " (it took its commands but sends nothing)");
     } else {
         progress("devices started (device mask " + std::to_string(kestran.DeviceMask()) + ")");
         const std::string backgroundError = prepareBackground(kestran, *options.background);

@@ -6,7 +6,9 @@
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
+#include "support/LiveTruth.h"
 #include "support/TempDir.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
@@ -28,53 +30,6 @@ namespace {
 
 constexpr double kWalkingPace = 1111; // mm/s, 4 km/h
 constexpr double kPassTimeoutS = 60;
-
-// Where the engine cannot reach the new-vehicle tolerance on a live pass: the error (measured - true,
-// mm) it made when these tests were written. The recorded passes of tests/engine show the same
-// deviations (PassReplayTest); a change beyond the slack means the engine or the acquisition changed.
-struct KnownDeviation
-{
-    const char* kind;
-    const char* quantity;
-    int error;
-};
-const KnownDeviation kKnownDeviations[] = {
-    // Length is first minus last profile distance: up to one scan spacing (44 mm at 4 km/h) is lost at
-    // each end, more where the car's nose and tail are rounded.
-    {"K33", "length", -50},
-    // The side boards' height is the mean top of the low body profiles, up to one beam spacing below
-    // the boards' top: right at the tolerance, one millimetre either way from pass to pass.
-    {"H11", "leftfender", -50},
-    {"H11", "rightfender", -50},
-    // The cargo-box width is taken between the mean edges of the body profiles; the thin boards seen at
-    // grazing angles fall to the stray-point filter (see PassReplayTest).
-    {"H11", "cargoboxwidth", -260},
-    // The floor samples never include the last six of the pass.
-    {"H11", "cargoboxlength", -89},
-};
-// Live passes add the timing of the scans: the distance of a profile may be one front scan old.
-constexpr int kDeviationSlack = 60;
-
-bool withinNewVehicleTolerance(int measured, int truth)
-{
-    const double d = measured - truth;
-    return !(std::fabs(d / truth * 100) > 1 && std::fabs(d) > 50);
-}
-
-void compare(const char* kind, const char* quantity, int measured, int truth)
-{
-    const int error = measured - truth;
-    std::printf("    %-15s measured %6d  true %6d  error %5d\n", quantity, measured, truth, error);
-    for (const KnownDeviation& k : kKnownDeviations)
-        if (QLatin1String(k.kind) == QLatin1String(kind) &&
-            QLatin1String(k.quantity) == QLatin1String(quantity)) {
-            EXPECT_NEAR(error, k.error, kDeviationSlack)
-                << kind << " " << quantity << ": known deviation changed";
-            return;
-        }
-    EXPECT_TRUE(withinNewVehicleTolerance(measured, truth))
-        << kind << " " << quantity << ": measured " << measured << ", true " << truth;
-}
 
 // The lane for a test: its gantry and scan rate.
 struct LaneSetup
@@ -143,6 +98,13 @@ protected:
         EXPECT_EQ(kestran->DeviceMask(), 14);
         kestran->BuildBackground(); // the lane's settings ask for the lane geometry
         ASSERT_EQ(kestran->UpdateSystemState(), 6);
+        // A vehicle is only seen once the scanners send.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return lane.left->counters().scans > 0 && lane.right->counters().scans > 0 &&
+                       lane.front->counters().scans > 0;
+            },
+            5000));
     }
 
     // Starts measuring, drives the vehicle through the gate and waits until the evaluation has ended.
@@ -195,19 +157,9 @@ protected:
         return r;
     }
 
-    void checkAgainstTruth(const char* kind, const PassReport& r)
+    void checkAgainstTruth(const PassReport& r)
     {
-        const sim::VehicleTruth& truth = model->vehicle().truth;
-        std::printf("  %s live pass\n", kind);
-        compare(kind, "length", r.length, truth.length);
-        compare(kind, "width", r.width, truth.width);
-        compare(kind, "height", r.height, truth.height);
-        if (truth.leftBoardHeight) {
-            compare(kind, "leftfender", r.leftfender, *truth.leftBoardHeight);
-            compare(kind, "rightfender", r.rightfender, *truth.rightBoardHeight);
-            compare(kind, "cargoboxwidth", r.cargoboxwidth, *truth.cargoInnerWidth);
-            compare(kind, "cargoboxlength", r.cargoboxlength, *truth.cargoInnerLength);
-        }
+        testsupport::ExpectLivePassMatchesTruth(r, sim::VehicleTruthJson(*model, 7, false));
     }
 
     void expectNoScanLost()
@@ -249,7 +201,7 @@ TEST_F(LiveLaneTest, TruckAndCarAreMeasuredAsTheyPass)
         EXPECT_GT(live.leftProfiles, 50);
         EXPECT_GT(live.rightProfiles, 50);
         EXPECT_NEAR(std::max(live.leftMaxSpeed, live.rightMaxSpeed), kWalkingPace, 0.3 * kWalkingPace);
-        checkAgainstTruth(kind, live);
+        checkAgainstTruth(live);
         expectSameResult(live, replay(live.path, mode));
 
         // Reading the pass back leaves both side scanners ready for the next vehicle.

@@ -135,11 +135,14 @@ TEST_F(SideScannerTest, AcquisitionConfiguresTheScannerAndStopsIt)
     for (int segment = 1; segment <= 12; ++segment)
         expected.push_back("DS " + std::to_string(segment));
     expected.insert(expected.end(), {"CS 1 265 500 0 0", "M+", "M-"});
+    // The last command is on its way to the twin when the thread has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return twin->commands().size() >= expected.size(); }, 5000));
     EXPECT_EQ(twin->commands(), expected);
 
     scanner->disconnectScanner();
     EXPECT_FALSE(scanner->connected());
-    EXPECT_EQ(twin->commands().back(), "M-");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return twin->commands().size() > expected.size(); }, 5000));
+    EXPECT_EQ(twin->commands().back(), "M-") << "the scanner is told to stop before the link goes";
 }
 
 TEST_F(SideScannerTest, BackgroundFromLiveScansIsSavedAfter250Scans)
