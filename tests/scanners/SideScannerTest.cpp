@@ -292,3 +292,23 @@ TEST_F(SideScannerTest, CartesianTelegramsAreTurnedIntoRanges)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AcquisitionThreadTest, PinnedOnFourAndEightProcessorsOnly)
+{
+    using scanners::AcquisitionProcessor;
+    using scanners::AcquisitionRole;
+    const struct
+    {
+        int processors;
+        int left, right, front;
+    } cases[] = {{8, 6, 5, 7}, {4, 2, 1, 3}, {2, -1, -1, -1}, {1, -1, -1, -1}, {16, -1, -1, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(AcquisitionProcessor(c.processors, AcquisitionRole::Left), c.left) << c.processors;
+        EXPECT_EQ(AcquisitionProcessor(c.processors, AcquisitionRole::Right), c.right) << c.processors;
+        EXPECT_EQ(AcquisitionProcessor(c.processors, AcquisitionRole::Front), c.front) << c.processors;
+    }
+}
+
+} // namespace
