@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -263,7 +264,13 @@ int measure(engine::Kestran& kestran, const scanners::LaneDevices& lane, engine:
     std::printf("%s\n", engine::PassReportToJson(report).c_str());
     std::fflush(stdout);
     printCounters(lane);
-    return report.scanComplete ? kPassComplete : kPassFailed;
+    if (report.scanComplete)
+        return kPassComplete;
+    if (report.fileReadFailed)
+        return fail(kPassFailed, "the pass failed: its side files could not be read");
+    return fail(kPassFailed, "the pass failed: the vehicle was over the speed limit (" +
+                                 std::to_string(int(std::max(report.leftMaxSpeed, report.rightMaxSpeed))) +
+                                 " mm/s)");
 }
 
 } // namespace
