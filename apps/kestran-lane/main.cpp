@@ -1,8 +1,12 @@
 // kestran-lane: a headless station for integrators and tests. It starts the gate's devices from the
 // station's INI file, prepares the background and measures one pass the way the station does, or
 // reports the devices' states.
+#include "config/IniSettings.h"
+#include "config/Keys.h"
 #include "config/StationPaths.h"
 #include "drivers/scanners/LaneDevices.h"
+#include "drivers/serial/CmlReader.h"
+#include "drivers/serial/OdsReader.h"
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
@@ -36,6 +40,7 @@ struct Options
     QString command;
     QString ini;
     std::optional<Background> background;
+    QString typeCode;
     int mode = 0;
     double timeoutS = 120;
     double holdS = 0;
@@ -102,6 +107,7 @@ std::string parseArguments(const QStringList& args, Options& o)
         } else if (a == "--type" && o.command == "measure") {
             if (!value(v) || v.isEmpty())
                 return "--type needs a vehicle type code";
+            o.typeCode = v;
             o.mode = engine::ModeForTypeCode(v.toStdString());
         } else if (a == "--mode" && o.command == "measure") {
             if (!value(v) || (o.mode = v.toInt(&ok), !ok) || !engine::IsMeasureMode(o.mode))
@@ -170,21 +176,22 @@ std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& la
 }
 
 // The scanners take a few seconds of commands before they send; a vehicle measured before that would
-// be missed. Empty when all three send, else the first that does not.
-std::string waitForScans(const scanners::LaneDevices& lane)
+// be missed. Empty when all send, else the first that does not; the front scanner counts only when it
+// runs (the distance sensor may stand in for it).
+std::string waitForScans(const scanners::LaneDevices& lane, bool front)
 {
     auto sends = [](const scanners::ScanCounters& c) { return c.scans > 0; };
     waitFor(
         [&] {
             return sends(lane.left->counters()) && sends(lane.right->counters()) &&
-                   sends(lane.front->counters());
+                   (!front || sends(lane.front->counters()));
         },
         15);
     if (!sends(lane.left->counters()))
         return "left scanner";
     if (!sends(lane.right->counters()))
         return "right scanner";
-    if (!sends(lane.front->counters()))
+    if (front && !sends(lane.front->counters()))
         return "front scanner";
     return {};
 }
@@ -232,6 +239,10 @@ int measure(engine::Kestran& kestran, const scanners::LaneDevices& lane, engine:
             const Options& options)
 {
     kestran.SetMeasureMode(options.mode);
+    // As the window's vehicle-type change does: the kingpin is measured on trailers only.
+    if (!options.typeCode.isEmpty() && !options.typeCode.startsWith(u'B') &&
+        !options.typeCode.startsWith(u'G'))
+        kestran.SetKingpinEnabled(false);
     // The station's installation holds the Datas/<mode> folders; a bare working directory gets them.
     const QString folder = QStringLiteral("Datas/%1").arg(options.mode);
     if (!QDir().mkpath(folder))
@@ -306,12 +317,26 @@ int main(int argc, char** argv)
         kestran.SetWaits(engine::ProcessWaits::None());
     if (options.images)
         kestran.SetImageDirectory(*options.images);
+    // The distance sensor stands in for the front scanner when that cannot be connected; the light
+    // curtain records the kingpin when [V1.0] AxisMeasurePinPos is on.
+    auto distanceSensor = std::make_unique<serial::OdsReader>();
+    auto lightCurtain = std::make_unique<serial::CmlReader>();
+    lightCurtain->setDistanceSensor(distanceSensor.get());
+    if (!options.waits)
+        lightCurtain->setWaits(serial::CmlWaits::Short());
+    lane.devices.distanceSensor = std::move(distanceSensor);
+    lane.devices.lightCurtain = std::move(lightCurtain);
     kestran.SetDevices(std::move(lane.devices), &locks.passage);
+    kestran.SetKingpinEnabled(config::SettingBool(config::keys::user::AxisMeasurePinPos));
+    QObject::connect(&kestran, &engine::Kestran::DeviceWarning,
+                     [](const QString& title, const QString& text) {
+                         progress((title + QStringLiteral(": ") + text).toStdString());
+                     });
 
     int status = kPassComplete;
     if (!kestran.SystemInit()) {
         status = fail(kDeviceError, "the devices did not start: " + kestran.InitError().toStdString());
-    } else if (const std::string silent = waitForScans(lane); !silent.empty()) {
+    } else if (const std::string silent = waitForScans(lane, kestran.FrontReady()); !silent.empty()) {
         status =
             fail(kDeviceError, "no scans from the " + silent + " (it took its commands but sends nothing)");
     } else {

@@ -115,7 +115,7 @@ void CmlReader::stopReading()
     running_ = false;
 }
 
-void CmlReader::SetRunning(bool running)
+void CmlReader::setRunning(bool running)
 {
     if (running)
         startReading();
@@ -139,9 +139,45 @@ bool CmlReader::isOpen() const
     return port_ && port_->isOpen();
 }
 
+void CmlReader::setFrontScanner(engine::FrontScannerDevice* front)
+{
+    std::lock_guard lock(controlMutex_);
+    front_ = front;
+    updateProbe();
+}
+
+void CmlReader::setDistanceSensor(engine::DistanceSensorDevice* sensor)
+{
+    std::lock_guard lock(controlMutex_);
+    sensor_ = sensor;
+    updateProbe();
+}
+
+void CmlReader::updateProbe()
+{
+    engine::FrontScannerDevice* front = front_;
+    engine::DistanceSensorDevice* sensor = sensor_;
+    if (!front && !sensor) {
+        probe_ = nullptr;
+        return;
+    }
+    probe_ = [front, sensor]() -> std::optional<int> {
+        // The sensor reads only while its port is open, which the engine opens only when the front
+        // scanner cannot be connected: then it stands in for the front scanner.
+        if (sensor)
+            if (const std::optional<int> reading = sensor->reading())
+                return reading;
+        if (front && front->state() == engine::kStateMeasuring)
+            return front->distance();
+        return std::nullopt;
+    };
+}
+
 void CmlReader::setDistanceProbe(DistanceProbe probe)
 {
     std::lock_guard lock(controlMutex_);
+    front_ = nullptr;
+    sensor_ = nullptr;
     probe_ = std::move(probe);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "drivers/serial/cnComm.h"
-#include "engine/Kestran.h"
+#include "engine/Devices.h"
 
 #include <QFile>
 #include <QString>
@@ -32,16 +32,18 @@ struct CmlWaits
 // The light-curtain reader: sets the curtain up, reads its frames on a thread of its own while a
 // measurement runs, keeps the beam states of the last frame and records one line per frame into
 // "Pin.rec" between vehicle-in and vehicle-out. Each line carries the time and distance taken at the
-// read that brought the frame's first byte.
+// read that brought the frame's first byte: the front scanner's distance while it measures or, while
+// the distance sensor stands in for the front scanner (its port is open), the sensor's reading; at
+// other times the last ones again.
 //
 // Threads:
-// - initialize, startReading, close, setFrontScanner, setWaits: the owner's thread (engine start-up
-//   and start of measuring), one call at a time.
-// - startRecording, stopRecording, stopReading/SetRunning(false) and sendEndOfPass may come from the
+// - initialize, startReading, close, setFrontScanner, setDistanceSensor, setDistanceProbe, setWaits:
+//   the owner's thread (engine start-up and start of measuring), one call at a time.
+// - startRecording, stopRecording, stopReading/setRunning(false) and sendEndOfPass may come from the
 //   side-scanner thread that runs the passage; they never wait for the reader thread.
 // - The reader thread (readLoop) writes beamStates, distance, previousDistance, scanTime and the
 //   recording's lines; the getters may be called from any thread.
-class CmlReader : public engine::LightCurtainControl
+class CmlReader : public engine::LightCurtainDevice
 {
 public:
     enum InitResult { InitOk = 0, InitPortNotOpen = 1, InitThreadFailed = 2, InitNoData = 3 };
@@ -53,8 +55,8 @@ public:
     static constexpr int kReadWaitMs = 20;
     static constexpr int kReadBufferSize = 4096;
 
-    // The distance to record (the front scanner's while it measures), or nothing to keep the last
-    // one. Called on the reader thread for every read that brought bytes; it must not block.
+    // The distance to record, or nothing to keep the last one. Called on the reader thread for every
+    // read that brought bytes; it must not block.
     using DistanceProbe = std::function<std::optional<int>()>;
 
     CmlReader();
@@ -65,26 +67,30 @@ public:
     // Opens the port of [CML] ComPort, sends the configuration frames and reads for the trial time:
     // InitOk, or InitPortNotOpen, InitThreadFailed, InitNoData (fewer than two beam characters).
     // The reader is stopped again afterwards.
-    int initialize();
+    int initialize() override;
     // Starts the reader thread, (re)opening the port when needed; the beam states start empty.
     // False when the port cannot be opened or the thread cannot be started.
-    bool startReading();
+    bool startReading() override;
     // Asks the reader thread to end after its current read.
-    void stopReading();
+    void stopReading() override;
     // Ends the reader thread and closes the port.
-    void close();
+    void close() override;
+    // True starts the reader (startReading), false asks it to end (stopReading).
+    void setRunning(bool running) override;
 
     // Opens basePath + "Pin.rec" for the lines of the next frames (closing one still open). When
     // the file cannot be created nothing is recorded (isRecording() tells).
-    void startRecording(const QString& basePath);
-    void stopRecording();
+    void startRecording(const QString& basePath) override;
+    void stopRecording() override;
     // The byte 0x04 thirty times, endOfPassGapMs apart.
-    void sendEndOfPass();
+    void sendEndOfPass() override;
 
-    // engine::LightCurtainControl
-    void SendEndOfPass() override { sendEndOfPass(); }
-    void SetRunning(bool running) override;
-
+    // Where the recorded distance comes from: the distance sensor while it reads (it runs only in
+    // place of the front scanner), else the front scanner while it measures (either may be null).
+    // Set before startReading; both must outlive the reader's runs.
+    void setFrontScanner(engine::FrontScannerDevice* front) override;
+    void setDistanceSensor(engine::DistanceSensorDevice* sensor);
+    // Replaces both with a probe of one's own.
     void setDistanceProbe(DistanceProbe probe);
     void setWaits(const CmlWaits& waits) { waits_ = waits; }
 
@@ -103,6 +109,7 @@ public:
 private:
     bool openPort();
     void joinReader();
+    void updateProbe();
     void readLoop(cnComm* port, DistanceProbe probe);
     // Records a frame with the time and distance of its arrival.
     void decoded(const std::vector<std::uint8_t>& beams, double time, int distance);
@@ -118,6 +125,8 @@ private:
     std::unique_ptr<cnComm> port_;
     std::thread thread_;
     DistanceProbe probe_;
+    engine::FrontScannerDevice* front_ = nullptr;
+    engine::DistanceSensorDevice* sensor_ = nullptr;
     std::atomic<bool> running_{false};
 
     std::atomic<int> distance_{0};

@@ -59,6 +59,13 @@ void OdsReader::stop()
         port_->close();
 }
 
+std::optional<int> OdsReader::reading() const
+{
+    if (!open_)
+        return std::nullopt;
+    return distance_.load();
+}
+
 void OdsReader::readLoop(cnComm* port)
 {
     // The distance feeds both side scanners: on machines with room for it, a processor of its own.

@@ -2,6 +2,7 @@
 
 #include "drivers/serial/OdsReadings.h"
 #include "drivers/serial/cnComm.h"
+#include "engine/Devices.h"
 
 #include <atomic>
 #include <memory>
@@ -16,7 +17,7 @@ namespace serial {
 //
 // Threads: start and stop belong to the owner's thread. The reader thread writes distance and speed;
 // the getters may be called from any thread (the side-scanner threads read the distance).
-class OdsReader
+class OdsReader : public engine::DistanceSensorDevice
 {
 public:
     static constexpr const char* kPortSetting = "115200,8,n,1";
@@ -26,16 +27,18 @@ public:
     static constexpr int kReadBufferSize = 1024;
 
     OdsReader() = default;
-    ~OdsReader();
+    ~OdsReader() override;
     OdsReader(const OdsReader&) = delete;
     OdsReader& operator=(const OdsReader&) = delete;
 
     // Opens the port of [ODS] ComPort at [ODS] Baudrate and starts the reader thread (on processor 7
     // of eight, 3 of four). False when the port cannot be opened or the thread cannot be started.
     // A reader already running is stopped first.
-    bool start();
+    bool start() override;
     // Ends the reader thread and closes the port.
-    void stop();
+    void stop() override;
+    // The distance while the port is open, nothing otherwise. Never waits.
+    std::optional<int> reading() const override;
 
     // The port is open: only then is the distance a reading of the sensor. Never waits.
     bool isOpen() const { return open_; }

@@ -2,6 +2,7 @@
 // frames decoded as sent (faults included), the "Pin.rec" recording and the end-of-pass bytes.
 #include "drivers/serial/CmlReader.h"
 #include "SerialTestSupport.h"
+#include "engine/FakeDevices.h"
 #include "engine/RecordFormat.h"
 #include "engine/TextFields.h"
 #include "support/TempDir.h"
@@ -187,7 +188,7 @@ TEST_F(CmlReaderTest, KeepsTheLastDistanceWhileNoneIsTaken)
     EXPECT_EQ(reader_.distance(), last) << "kept while the front scanner does not measure";
     EXPECT_EQ(reader_.previousDistance(), last + 10);
     // The thread's end closes the recording.
-    reader_.SetRunning(false);
+    reader_.setRunning(false);
     ASSERT_TRUE(serialtest::WaitFor([&] { return !reader_.isRecording(); }, 2.0));
 
     QFile file(dir_.file("a$Pin.rec"));
@@ -201,17 +202,60 @@ TEST_F(CmlReaderTest, KeepsTheLastDistanceWhileNoneIsTaken)
     EXPECT_EQ(first[2], QByteArray(96, '1'));
 }
 
+// The front scanner's distance while it measures; the distance sensor's while it reads, which it does
+// only in place of the front scanner; otherwise the last distance stays.
+TEST_F(CmlReaderTest, DistanceComesFromTheFrontScannerOrTheSensorStandingIn)
+{
+    struct Front : fakes::FakeFront
+    {
+        std::atomic<int> at{0};
+        int distance() const override { return at; }
+    } front;
+    fakes::FakeDistanceSensor sensor; // reads 15000 while started
+    serve({});
+    reader_.setFrontScanner(&front);
+    reader_.setDistanceSensor(&sensor);
+    ASSERT_EQ(reader_.initialize(), CmlReader::InitOk);
+    ASSERT_TRUE(reader_.startReading());
+
+    struct Step
+    {
+        const char* name;
+        int frontState;
+        int frontDistance;
+        bool sensorRuns;
+        int recorded;
+    } steps[] = {
+        {"front measuring", engine::kStateMeasuring, 20000, false, 20000},
+        {"front stopped after a passage", engine::kStateNotMeasuring, 19000, false, 20000},
+        {"front acquiring, not measuring", engine::kStateAcquiring, 18000, false, 20000},
+        // The engine puts even a front scanner it could not connect into the measuring state.
+        {"the sensor stands in", engine::kStateMeasuring, 0, true, 15000},
+        {"the sensor stands in, front idle", engine::kStateIdle, 0, true, 15000},
+        {"front measuring again", engine::kStateMeasuring, 16000, false, 16000},
+    };
+    for (const Step& step : steps) {
+        front.currentState = step.frontState;
+        front.at = step.frontDistance;
+        sensor.running = step.sensorRuns;
+        const long long before = reader_.framesDecoded();
+        ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.framesDecoded() >= before + 2; }, 3.0))
+            << step.name;
+        EXPECT_EQ(reader_.distance(), step.recorded) << step.name;
+    }
+}
+
 TEST_F(CmlReaderTest, EndOfPassAndRestart)
 {
     serve({});
     ASSERT_EQ(reader_.initialize(), CmlReader::InitOk);
     ASSERT_TRUE(reader_.startReading());
-    engine::LightCurtainControl& control = reader_;
-    control.SendEndOfPass();
+    engine::LightCurtainDevice& control = reader_;
+    control.sendEndOfPass();
     EXPECT_TRUE(
         serialtest::WaitFor([&] { return twin_->endOfPassBytes() == CmlReader::kEndOfPassCopies; }, 2.0))
         << twin_->endOfPassBytes();
-    control.SetRunning(false);
+    control.setRunning(false);
     EXPECT_FALSE(reader_.running());
 
     // The next measurement starts the reader again on the open port, beam states cleared.

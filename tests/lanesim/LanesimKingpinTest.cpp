@@ -42,7 +42,7 @@ TEST(LanesimKingpin, SemiTrailerKingpinFromTheTwins)
     ASSERT_TRUE(ods.start());
     serial::CmlReader cml;
     cml.setWaits(serial::CmlWaits::Short());
-    cml.setDistanceProbe([&ods]() -> std::optional<int> { return ods.distance(); });
+    cml.setDistanceSensor(&ods); // no front scanner: the sensor stands in
     ASSERT_EQ(cml.initialize(), serial::CmlReader::InitOk);
     ASSERT_TRUE(cml.startReading());
     cml.startRecording(dir_.file("pass$"));
