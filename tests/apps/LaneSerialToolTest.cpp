@@ -2,6 +2,7 @@
 // scanner off line the distance sensor gives the distance (device mask 7); with kingpin measurement on
 // a semi-trailer pass records "Pin.rec" and reports the kingpin where the lane model put it, whether
 // the front scanner or the distance sensor gives the distance.
+#include "ProcessLines.h"
 #include "support/LiveTruth.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
@@ -22,22 +23,8 @@ namespace {
 const QString kLane = QStringLiteral(KESTRAN_LANE);
 const QString kLanesim = QStringLiteral(KESTRAN_LANESIM);
 
-QByteArray ReadLine(QProcess& process, QProcess::ProcessChannel channel, double seconds)
-{
-    process.setReadChannel(channel);
-    const double deadline = sys::Now() + seconds;
-    while (!process.canReadLine() && sys::Now() < deadline) {
-        if (!process.waitForReadyRead(100) && process.state() != QProcess::Running)
-            break;
-        process.setReadChannel(channel);
-    }
-    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
-}
-
-QJsonObject Json(const QByteArray& line)
-{
-    return QJsonDocument::fromJson(line).object();
-}
+using testsupport::Json;
+using testsupport::ReadLine;
 
 // lanesim serve with the light curtain and the distance sensor, the station's settings for its lane in
 // the folder, kingpin measurement switched on in the station's user settings.

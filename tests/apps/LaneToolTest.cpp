@@ -2,6 +2,7 @@
 // pass is recorded under Datas/<mode>, evaluated when the vehicle has left, replayed by kestran-replay
 // to the same result, and measured within the tolerances against the vehicle's truth. Also the exit
 // statuses of the tool and its status report.
+#include "ProcessLines.h"
 #include "support/LiveTruth.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
@@ -20,23 +21,8 @@ const QString kLane = QStringLiteral(KESTRAN_LANE);
 const QString kLanesim = QStringLiteral(KESTRAN_LANESIM);
 const QString kReplay = QStringLiteral(KESTRAN_REPLAY);
 
-// The next line the process writes on the channel, or an empty one at the deadline or its end.
-QByteArray ReadLine(QProcess& process, QProcess::ProcessChannel channel, double seconds)
-{
-    process.setReadChannel(channel);
-    const double deadline = sys::Now() + seconds;
-    while (!process.canReadLine() && sys::Now() < deadline) {
-        if (!process.waitForReadyRead(100) && process.state() != QProcess::Running)
-            break;
-        process.setReadChannel(channel);
-    }
-    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
-}
-
-QJsonObject Json(const QByteArray& line)
-{
-    return QJsonDocument::fromJson(line).object();
-}
+using testsupport::Json;
+using testsupport::ReadLine;
 
 // lanesim serve on a free port, with the station's settings for its lane in the folder.
 class LaneToolTest : public ::testing::Test
