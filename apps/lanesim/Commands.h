@@ -4,3 +4,5 @@
 // subcommand's name) and returns the process's exit status.
 int RunRecordCommand(int argc, char** argv);
 int RunRod4Command(int argc, char** argv);
+int RunLms511Command(int argc, char** argv);
+int RunRsl430Command(int argc, char** argv);

@@ -17,6 +17,8 @@ struct Subcommand
 constexpr Subcommand kSubcommands[] = {
     {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
     {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
+    {"lms511", RunLms511Command, "a SICK LMS511 front sensor on TCP"},
+    {"rsl430", RunRsl430Command, "a Leuze RSL 430 front sensor sending UDP datagrams"},
 };
 
 int Usage(FILE* out)
