@@ -8,6 +8,8 @@
 #include "drivers/frontsensors/SweepObjectTest.h"
 #include "drivers/frontsensors/SweepTables.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <utility>
 
@@ -48,6 +50,10 @@ void SickLMSSensor::stopSensor()
 {
     send(kSickUnsubscribeCommand);
     socket_->closeSocket();
+    // What was read but not yet handled goes too: a stopped sensor publishes nothing more.
+    QCoreApplication::removePostedEvents(this, SickFrameEvent::kType);
+    cutter_.clear();
+    frames_.clear();
     dataFile_.close();
 }
 

@@ -44,7 +44,8 @@ public:
     // Connects to the scanner and opens the data file; the scanner is configured as soon as the
     // connection is up (configure()). Without a connection no scans arrive and Scanning stays silent.
     void startSensor() override;
-    // Unsubscribes from the scan data, closes the connection and the data file.
+    // Unsubscribes from the scan data, closes the connection and the data file, and drops what was
+    // received but not yet handled: no Scanning follows.
     void stopSensor() override;
     // Background from the lane geometry: x the horizontal distance to the lane boundary, y the
     // vertical distance to the floor.

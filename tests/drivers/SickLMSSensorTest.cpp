@@ -228,7 +228,7 @@ TEST_F(SickSensorAgainstTwin, StopUnsubscribesAndCloses)
     const int seen = spy.count();
     Settle(300);
     EXPECT_EQ(twin_->commands().back(), "sEN LMDscandata 0");
-    EXPECT_LE(spy.count(), seen + 1) << "at most the telegram already posted";
+    EXPECT_EQ(spy.count(), seen);
     EXPECT_NE(sensor->socket()->state(), QAbstractSocket::ConnectedState);
 }
 
