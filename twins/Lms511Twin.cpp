@@ -124,16 +124,16 @@ void Lms511Twin::dropPeer()
     qCInfo(lcTwins, "lms511: client connection closed");
 }
 
-void Lms511Twin::readPeer()
+bool Lms511Twin::readPeer()
 {
     char buffer[1024];
     const sys::IoResult r = sys::ReceiveSome(peer_.get(), buffer, sizeof buffer);
     if (r.status == sys::IoStatus::Closed || r.status == sys::IoStatus::Failed) {
         dropPeer();
-        return;
+        return false;
     }
     if (r.status != sys::IoStatus::Done)
-        return;
+        return false;
     std::lock_guard lock(mutex_);
     // An answer never overtakes the rest of a split telegram.
     std::string replies = device_.receive(std::string_view(buffer, size_t(r.count)));
@@ -141,6 +141,16 @@ void Lms511Twin::readPeer()
         out_ += std::exchange(heldBack_, {});
         out_ += replies;
     }
+    return true;
+}
+
+void Lms511Twin::hearLastWordsAndDrop()
+{
+    // A client that closes right after its last command must still have it heard.
+    for (int i = 0; i < 64 && peer_.valid() && readPeer(); ++i) {
+    }
+    if (peer_.valid())
+        dropPeer();
 }
 
 std::string Lms511Twin::garbage()
@@ -193,7 +203,7 @@ void Lms511Twin::flush()
         if (r.status == sys::IoStatus::WouldBlock)
             return;
         if (r.status != sys::IoStatus::Done) {
-            dropPeer();
+            hearLastWordsAndDrop();
             return;
         }
         out_.erase(0, size_t(r.count));

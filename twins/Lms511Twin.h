@@ -65,7 +65,9 @@ public:
 private:
     void acceptPeer();
     void dropPeer();
-    void readPeer();
+    // Reads once and answers; false when nothing was read (the client may be gone).
+    bool readPeer();
+    void hearLastWordsAndDrop();
     void produceScan();
     void flush();
     std::string garbage();
