@@ -21,7 +21,7 @@ constexpr int kBeams = 235;
 std::vector<uint16_t> LaneWindow()
 {
     twins::Rod4Ranges r{};
-    twins::EmptyLaneRanges(6000, 4500)(1, r);
+    twins::EmptyLaneRanges(6000, 4500)({}, r);
     return std::vector<uint16_t>(r.begin() + kStart, r.begin() + kStart + kBeams);
 }
 

@@ -95,17 +95,24 @@ double LaneModel::noiseFreeRange(const Point& origin, const Point& direction, do
 std::vector<std::uint16_t> LaneModel::SideScan(bool isLeft, double time) const
 {
     const SideScannerSetup& s = isLeft ? lane_.left : lane_.right;
+    return SideScan(isLeft, time, s.startBeam, s.endBeam);
+}
+
+std::vector<std::uint16_t> LaneModel::SideScan(bool isLeft, double time, int firstBeam, int endBeam) const
+{
+    const SideScannerSetup& s = isLeft ? lane_.left : lane_.right;
+    const int count = std::max(endBeam - firstBeam, 0);
     const CrossSection section = vehicle_.At(schedule_.FrontPosition(time));
     const auto& sine = engine::BeamSin();
     const auto& cosine = engine::BeamCos();
     const double sign = isLeft ? 1 : -1;
     const Point origin{s.x(), double(s.height)};
     std::vector<int> offsets;
-    noise(isLeft ? LeftChannel : RightChannel, time, offsets, s.beamCount());
+    noise(isLeft ? LeftChannel : RightChannel, time, offsets, count);
 
-    std::vector<std::uint16_t> ranges(size_t(std::max(s.beamCount(), 0)));
-    for (int i = 0; i < s.beamCount(); ++i) {
-        const int k = s.startBeam + i + s.rotation;
+    std::vector<std::uint16_t> ranges(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int k = firstBeam + i + s.rotation;
         if (!engine::IsBeamIndex(k))
             continue;
         const Point direction{sign * cosine[k], -sine[k]};
@@ -123,18 +130,24 @@ double LaneModel::TrueFrontDistance(double time) const
 
 std::vector<std::uint16_t> LaneModel::FrontScan(double time) const
 {
+    return FrontScan(time, lane_.front.startBeam, lane_.front.endBeam);
+}
+
+std::vector<std::uint16_t> LaneModel::FrontScan(double time, int firstBeam, int endBeam) const
+{
     const FrontScannerSetup& f = lane_.front;
+    const int count = std::max(endBeam - firstBeam, 0);
     const auto& sine = engine::BeamSin();
     const auto& cosine = engine::BeamCos();
     const double nearest = TrueFrontDistance(time);
     const auto& boxes = vehicle_.CentreSilhouette();
     const Point origin{0, double(f.height)};
     std::vector<int> offsets;
-    noise(FrontChannel, time, offsets, f.beamCount());
+    noise(FrontChannel, time, offsets, count);
 
-    std::vector<std::uint16_t> ranges(size_t(std::max(f.beamCount(), 0)));
-    for (int i = 0; i < f.beamCount(); ++i) {
-        const int k = f.startBeam + i + f.rotation;
+    std::vector<std::uint16_t> ranges(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int k = firstBeam + i + f.rotation;
         if (!engine::IsBeamIndex(k))
             continue;
         // x here runs along the lane, away from the front scanner towards the vehicle.

@@ -43,8 +43,12 @@ public:
 
     // Ranges (mm) of the beams of a side scanner's window at `time`.
     std::vector<std::uint16_t> SideScan(bool isLeft, double time) const;
-    // Ranges of the front scanner's window at `time`.
+    // The same for the beams firstBeam .. endBeam - 1 of that scanner (0 .. 529), whatever window
+    // the lane gives it; for the lane's own window the two agree range for range.
+    std::vector<std::uint16_t> SideScan(bool isLeft, double time, int firstBeam, int endBeam) const;
+    // Ranges of the front scanner's window at `time`, and of any other run of its beams.
     std::vector<std::uint16_t> FrontScan(double time) const;
+    std::vector<std::uint16_t> FrontScan(double time, int firstBeam, int endBeam) const;
     // The front scanner's published distance at `time`: the reading of its latest scan that saw
     // the vehicle (Front2Start before the first one).
     int FrontDistance(double time) const;

@@ -163,7 +163,7 @@ std::optional<RecordedPass> RecordPass(const LaneModel& model, const QDateTime& 
     return pass;
 }
 
-QJsonObject TruthJson(const LaneModel& model, std::uint32_t seed, const RecordedPass& pass, bool kingpin)
+QJsonObject VehicleTruthJson(const LaneModel& model, std::uint32_t seed, bool kingpin)
 {
     const Vehicle& v = model.vehicle();
     const VehicleTruth& t = v.truth;
@@ -172,7 +172,6 @@ QJsonObject TruthJson(const LaneModel& model, std::uint32_t seed, const Recorded
     o[QStringLiteral("typeCode")] = QString::fromStdString(v.typeCode);
     o[QStringLiteral("mode")] = v.mode;
     o[QStringLiteral("seed")] = qint64(seed);
-    o[QStringLiteral("prefix")] = pass.prefix;
     o[QStringLiteral("speed")] = model.schedule().speed;
     o[QStringLiteral("length")] = t.length;
     o[QStringLiteral("width")] = t.width;
@@ -198,6 +197,13 @@ QJsonObject TruthJson(const LaneModel& model, std::uint32_t seed, const Recorded
         o[QStringLiteral("kingpinDistance")] = model.lane().front.toSidePlane - *t.kingpinStation;
     }
     o[QStringLiteral("frontReference")] = model.lane().front.toSidePlane;
+    return o;
+}
+
+QJsonObject TruthJson(const LaneModel& model, std::uint32_t seed, const RecordedPass& pass, bool kingpin)
+{
+    QJsonObject o = VehicleTruthJson(model, seed, kingpin);
+    o[QStringLiteral("prefix")] = pass.prefix;
     o[QStringLiteral("leftProfiles")] = pass.leftLines;
     o[QStringLiteral("rightProfiles")] = pass.rightLines;
     return o;

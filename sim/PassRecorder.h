@@ -36,7 +36,11 @@ struct RecordedPass
 std::optional<RecordedPass> RecordPass(const LaneModel& model, const QDateTime& localStart,
                                        const RecordSettings& settings, QString* error);
 
-// The true dimensions of the recorded vehicle for comparing with the station's results.
+// The true dimensions of a vehicle of the lane for comparing with the station's results: kind,
+// type code, mode, seed, speed, dimensions, kingpin and the front reference.
+QJsonObject VehicleTruthJson(const LaneModel& model, std::uint32_t seed, bool kingpin);
+
+// The same for a recorded vehicle, with the pass's prefix and profile counts.
 QJsonObject TruthJson(const LaneModel& model, std::uint32_t seed, const RecordedPass& pass, bool kingpin);
 
 // The local date and time the passes of a seed are recorded at (a working day between 08:00 and

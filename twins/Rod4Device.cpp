@@ -101,12 +101,12 @@ std::string Rod4Device::answer(const std::string& command)
     return rod4::Framed(accepted ? command : "?" + command);
 }
 
-std::string Rod4Device::nextScan()
+std::string Rod4Device::nextScan(double time)
 {
     ++scanNumber_;
-    ranges_(scanNumber_, scanRanges_);
     const int first = firstBeam();
     const int count = endBeam() - first;
+    ranges_(Rod4ScanRequest{scanNumber_, time, first, endBeam()}, scanRanges_);
     const std::span<const uint16_t> window(scanRanges_.data() + first, static_cast<size_t>(count));
     if (binary_) {
         // Beam numbers on the binary wire count from 1 and include the last beam.

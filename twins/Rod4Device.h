@@ -36,8 +36,9 @@ public:
 
     bool sending() const { return sending_; }
     bool binary() const { return binary_; }
-    // The next scan's telegram; scans are numbered 1, 2, ... in the order they are produced.
-    std::string nextScan();
+    // The next scan's telegram, taken at `time` (s, sys::Now); scans are numbered 1, 2, ... in
+    // the order they are produced.
+    std::string nextScan(double time = 0.0);
     uint32_t scansProduced() const { return scanNumber_; }
     const std::vector<std::string>& commands() const { return commands_; }
     // Segment 1 as [first, end); empty when deleted.

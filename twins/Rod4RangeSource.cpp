@@ -25,7 +25,7 @@ double Rod4BeamAngle(int beam)
 
 Rod4RangeSource ConstantRanges(uint16_t rangeMm)
 {
-    return [rangeMm](uint32_t, Rod4Ranges& ranges) { ranges.fill(rangeMm); };
+    return [rangeMm](const Rod4ScanRequest&, Rod4Ranges& ranges) { ranges.fill(rangeMm); };
 }
 
 Rod4RangeSource EmptyLaneRanges(int widthMm, int heightMm)
@@ -40,7 +40,7 @@ Rod4RangeSource EmptyLaneRanges(int widthMm, int heightMm)
         else
             table[i] = Reading(-widthMm / std::cos(angle));
     }
-    return [table](uint32_t, Rod4Ranges& ranges) { ranges = table; };
+    return [table](const Rod4ScanRequest&, Rod4Ranges& ranges) { ranges = table; };
 }
 
 } // namespace twins

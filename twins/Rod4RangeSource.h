@@ -11,8 +11,19 @@ namespace twins {
 inline constexpr int kRod4Beams = 529;
 using Rod4Ranges = std::array<uint16_t, kRod4Beams>;
 
-// What the simulated scanner sees in scan number n. The lane model plugs in here.
-using Rod4RangeSource = std::function<void(uint32_t scanNumber, Rod4Ranges& ranges)>;
+// One scan to fill: its number (1, 2, ...), when it is taken (s on the clock of sys::Now) and the
+// beams the telegram carries, firstBeam .. endBeam - 1. A source fills at least those beams.
+struct Rod4ScanRequest
+{
+    uint32_t scanNumber = 0;
+    double time = 0.0;
+    int firstBeam = 0;
+    int endBeam = kRod4Beams;
+};
+
+// What the simulated scanner sees in one scan. The lane model plugs in here. Called on the
+// thread that produces the scans.
+using Rod4RangeSource = std::function<void(const Rod4ScanRequest& scan, Rod4Ranges& ranges)>;
 
 // Every beam reads the same range.
 Rod4RangeSource ConstantRanges(uint16_t rangeMm);

@@ -18,7 +18,8 @@ namespace twins {
 
 namespace {
 
-constexpr int kMaxPollMs = 20;       // how quickly a stop request is seen
+constexpr int kMaxPollMs = 20;       // how quickly a stop request is seen by run()
+constexpr int kIdlePollMs = 60000;   // own thread: stop() wakes it, so it need not look
 constexpr double kSplitGapS = 0.004; // long enough for the halves to arrive in separate reads
 constexpr size_t kMaxQueuedBytes = 1 << 20;
 constexpr int kBacklog = 4;
@@ -63,6 +64,7 @@ bool Rod4Twin::openPty(std::string& error)
     ptySlave_ = std::move(pair.slave);
     ptyPath_ = pair.slavePath;
     pty_ = true;
+    clientConnected_ = true;
     return true;
 }
 
@@ -71,20 +73,48 @@ void Rod4Twin::start()
     if (thread_.joinable())
         return;
     stopRequested_ = false;
-    thread_ = std::thread([this] { run(stopRequested_); });
+    wake_.Clear();
+    thread_ = std::thread([this] { serve(stopRequested_, wake_.valid() ? kIdlePollMs : kMaxPollMs); });
 }
 
 void Rod4Twin::stop()
 {
     stopRequested_ = true;
+    wake_.Signal();
     if (thread_.joinable())
         thread_.join();
+}
+
+void Rod4Twin::run(const std::atomic<bool>& stopRequested)
+{
+    serve(stopRequested, kMaxPollMs);
+}
+
+void Rod4Twin::closeTcp()
+{
+    if (pty_)
+        return;
+    if (peer_.valid())
+        dropPeer();
+    listener_.reset();
 }
 
 void Rod4Twin::setFaults(const Rod4Faults& faults)
 {
     std::lock_guard lock(mutex_);
     faults_ = faults;
+}
+
+Rod4Faults Rod4Twin::faults() const
+{
+    std::lock_guard lock(mutex_);
+    return faults_;
+}
+
+bool Rod4Twin::sending() const
+{
+    std::lock_guard lock(mutex_);
+    return device_.sending();
 }
 
 std::vector<std::string> Rod4Twin::commands() const
@@ -105,9 +135,10 @@ int Rod4Twin::connectionsAccepted() const
     return connections_;
 }
 
-void Rod4Twin::acceptPeer()
+void Rod4Twin::acceptPeer(int maxPollMs)
 {
-    if (sys::WaitReadable(listener_.get(), kMaxPollMs) != sys::WaitResult::Ready)
+    pollfd p[2] = {{listener_.get(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
+    if (::poll(p, wake_.valid() ? 2 : 1, maxPollMs) <= 0 || !(p[0].revents & POLLIN))
         return;
     sys::UniqueFd fd = sys::AcceptTcp(listener_.get());
     if (!fd.valid())
@@ -115,12 +146,13 @@ void Rod4Twin::acceptPeer()
     // Small writes must leave at once, or split telegrams would be joined again on the way.
     sys::SetNoDelay(fd.get());
     peer_ = std::move(fd);
+    clientConnected_ = true;
     queue_.clear();
     queuedBytes_ = 0;
     sentOffset_ = 0;
     std::lock_guard lock(mutex_);
     ++connections_;
-    qCInfo(lcTwins, "rod4: client connected");
+    qCInfo(lcTwins, "%s: client connected", options_.name.c_str());
 }
 
 void Rod4Twin::dropPeer()
@@ -132,10 +164,11 @@ void Rod4Twin::dropPeer()
         return;
     }
     peer_.reset();
+    clientConnected_ = false;
     queue_.clear();
     queuedBytes_ = 0;
     sentOffset_ = 0;
-    qCInfo(lcTwins, "rod4: client connection closed");
+    qCInfo(lcTwins, "%s: client connection closed", options_.name.c_str());
 }
 
 void Rod4Twin::enqueue(std::string bytes, double releaseAt, bool closeAfter)
@@ -220,18 +253,20 @@ void Rod4Twin::produceScan(double now)
     uint32_t n = 0;
     {
         std::lock_guard lock(mutex_);
-        telegram = device_.nextScan();
+        telegram = device_.nextScan(now);
         n = device_.scansProduced();
         faults = faults_;
+        faults_.dropNext = false;
+        faults_.stallNext = false;
     }
     auto every = [n](int count) { return count > 0 && n % uint32_t(count) == 0; };
     // Where a telegram is cut varies from scan to scan and includes the first few bytes.
     const size_t cut = 1 + (size_t(n) * 37) % (telegram.size() - 1);
-    if (every(faults.dropEvery) && !pty_) {
+    if ((every(faults.dropEvery) || faults.dropNext) && !pty_) {
         enqueue(telegram.substr(0, cut), now, true);
         return;
     }
-    if (every(faults.stallEvery)) {
+    if (every(faults.stallEvery) || faults.stallNext) {
         const double resume = now + faults.stallMs / 1000.0;
         enqueue(telegram.substr(0, cut), now);
         enqueue(telegram.substr(cut), resume);
@@ -246,9 +281,9 @@ void Rod4Twin::produceScan(double now)
         enqueue(garbage(), now);
 }
 
-int Rod4Twin::pollTimeoutMs(double now) const
+int Rod4Twin::pollTimeoutMs(double now, int maxPollMs) const
 {
-    double until = now + kMaxPollMs / 1000.0;
+    double until = now + maxPollMs / 1000.0;
     if (wasSending_)
         until = std::min(until, nextScanAt_);
     if (!queue_.empty())
@@ -256,13 +291,13 @@ int Rod4Twin::pollTimeoutMs(double now) const
     return std::max(0, static_cast<int>(std::ceil((until - now) * 1000.0)));
 }
 
-void Rod4Twin::run(const std::atomic<bool>& stopRequested)
+void Rod4Twin::serve(const std::atomic<bool>& stopRequested, int maxPollMs)
 {
     while (!stopRequested) {
         if (!peer_.valid()) {
             if (!listener_.valid())
                 return;
-            acceptPeer();
+            acceptPeer(maxPollMs);
             continue;
         }
         double now = sys::Now();
@@ -280,7 +315,8 @@ void Rod4Twin::run(const std::atomic<bool>& stopRequested)
             produceScan(now);
         }
         if (queuedBytes_ > kMaxQueuedBytes) {
-            qCWarning(lcTwins, "rod4: the client does not read; dropping what is queued");
+            qCWarning(lcTwins, "%s: the client does not read; dropping what is queued",
+                      options_.name.c_str());
             dropPeer();
             continue;
         }
@@ -288,12 +324,12 @@ void Rod4Twin::run(const std::atomic<bool>& stopRequested)
         if (!peer_.valid())
             continue;
 
-        pollfd p{peer_.get(), POLLIN, 0};
+        pollfd p[2] = {{peer_.get(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
         now = sys::Now();
         if (!queue_.empty() && queue_.front().releaseAt <= now)
-            p.events |= POLLOUT;
-        const int ready = ::poll(&p, 1, pollTimeoutMs(now));
-        if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+            p[0].events |= POLLOUT;
+        const int ready = ::poll(p, wake_.valid() ? 2 : 1, pollTimeoutMs(now, maxPollMs));
+        if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)))
             readPeer();
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "sys/Fd.h"
+#include "sys/Wake.h"
 #include "twins/Rod4Device.h"
+#include "twins/Rod4Faults.h"
 #include "twins/Rod4RangeSource.h"
 
 #include <atomic>
@@ -14,24 +16,13 @@
 
 namespace twins {
 
-// Faults the twin can put into its stream. A count N means "every Nth telegram"; 0 switches the
-// fault off.
-struct Rod4Faults
-{
-    int garbageEvery =
-        0;              // a few stray bytes after the telegram (never a frame start, so no telegram is lost)
-    bool split = false; // every telegram goes out in two writes a few milliseconds apart
-    int dropEvery = 0;  // TCP: the connection is closed halfway through the telegram
-    int stallEvery = 0; // the stream stops halfway through the telegram for stallMs
-    int stallMs = 2000;
-};
-
 struct Rod4TwinOptions
 {
     Rod4Format format = Rod4Format::AsciiPolar;
     double rateHz = 25.0;
     Rod4Faults faults;
-    Rod4RangeSource ranges; // empty: an empty lane 6000 mm wide seen from 4500 mm
+    Rod4RangeSource ranges;    // empty: an empty lane 6000 mm wide seen from 4500 mm
+    std::string name = "rod4"; // in the log messages
 };
 
 // A simulated ROD4 scanner on a loopback TCP port or on a pseudo-terminal, speaking the scanner's
@@ -40,7 +31,8 @@ struct Rod4TwinOptions
 // scanner (it keeps sending when the next client connects, numbering on).
 //
 // Threads: listenTcp/openPty, then start() (own thread) or run() (calling thread). setFaults and
-// the observers may be called from any thread.
+// the observers may be called from any thread. closeTcp and a new listenTcp only while the twin
+// is not running.
 class Rod4Twin
 {
 public:
@@ -56,15 +48,25 @@ public:
     uint16_t port() const { return port_; }
     const std::string& ptyPath() const { return ptyPath_; }
 
+    // The twin's own thread serves until stop(), which returns at once; while nothing happens it
+    // sleeps in poll() without waking.
     void start();
     void stop();
+    // Serves on the calling thread until stopRequested is set (seen within 20 ms).
     void run(const std::atomic<bool>& stopRequested);
+    // Closes the listener and the client's connection, as if the scanner's link went down. The
+    // scanner itself keeps its state (configured segments, sending) and its scan counter.
+    void closeTcp();
 
     void setFaults(const Rod4Faults& faults);
+    Rod4Faults faults() const;
 
     std::vector<std::string> commands() const;
     uint32_t scansProduced() const;
     int connectionsAccepted() const;
+    bool clientConnected() const { return clientConnected_; }
+    // The driver has asked for scans ("M+" or "SB+").
+    bool sending() const;
 
 private:
     struct Chunk
@@ -74,14 +76,15 @@ private:
         bool closeAfter = false;
     };
 
-    void acceptPeer();
+    void serve(const std::atomic<bool>& stopRequested, int maxPollMs);
+    void acceptPeer(int maxPollMs);
     void dropPeer();
     void readPeer();
     void flush(double now);
     void produceScan(double now);
     void enqueue(std::string bytes, double releaseAt, bool closeAfter = false);
     std::string garbage();
-    int pollTimeoutMs(double now) const;
+    int pollTimeoutMs(double now, int maxPollMs) const;
 
     Rod4TwinOptions options_;
     double periodS_;
@@ -104,7 +107,9 @@ private:
     bool wasSending_ = false;
     uint32_t garbageSeed_ = 12345;
 
+    std::atomic<bool> clientConnected_{false};
     std::atomic<bool> stopRequested_{false};
+    sys::WakeEvent wake_; // readable while a stop is requested
     std::thread thread_;
 };
 

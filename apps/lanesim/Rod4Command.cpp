@@ -24,10 +24,12 @@ constexpr const char* kUsage =
     "  --rate HZ           scans per second (default 25)\n"
     "  --lane L            what the scanner sees: an empty lane WIDTH mm across seen from HEIGHT mm\n"
     "                      (default empty:6000,4500) or the same range on every beam\n"
-    "  --fault FAULT       garbage[:N]  stray bytes after every (Nth) telegram\n"
-    "                      split        every telegram in two writes\n"
-    "                      drop:N       close the connection halfway through every Nth telegram\n"
-    "                      stall:N[:MS] stop halfway through every Nth telegram for MS (2000) ms\n";
+    "  --fault FAULT       garbage[:N]    stray bytes after every (Nth) telegram\n"
+    "                      split          every telegram in two writes\n"
+    "                      drop[:N]       close the connection halfway through every Nth telegram\n"
+    "                                     (without N: only the first)\n"
+    "                      stall[:N[:MS]] stop halfway through every Nth telegram for MS (2000) ms\n"
+    "                                     (without N: only the first)\n";
 
 std::atomic<bool> gStop{false};
 
@@ -46,38 +48,6 @@ std::optional<int> Number(std::string_view text)
     if (*end != '\0' || value < 0 || value > 1000000000)
         return std::nullopt;
     return int(value);
-}
-
-bool ParseFault(std::string_view text, twins::Rod4Faults& faults)
-{
-    const size_t colon = text.find(':');
-    const std::string_view name = text.substr(0, colon);
-    const std::string_view rest =
-        colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
-    if (name == "garbage") {
-        const auto n = rest.empty() ? std::optional<int>(1) : Number(rest);
-        faults.garbageEvery = n.value_or(0);
-        return n && *n > 0;
-    }
-    if (name == "split") {
-        faults.split = true;
-        return rest.empty();
-    }
-    if (name == "drop") {
-        const auto n = Number(rest);
-        faults.dropEvery = n.value_or(0);
-        return n && *n > 0;
-    }
-    if (name == "stall") {
-        const size_t second = rest.find(':');
-        const auto n = Number(rest.substr(0, second));
-        const auto ms =
-            second == std::string_view::npos ? std::optional<int>(2000) : Number(rest.substr(second + 1));
-        faults.stallEvery = n.value_or(0);
-        faults.stallMs = ms.value_or(0);
-        return n && *n > 0 && ms;
-    }
-    return false;
 }
 
 bool ParseLane(std::string_view text, twins::Rod4RangeSource& ranges)
@@ -164,7 +134,7 @@ int RunRod4Command(int argc, char** argv)
             if (*end != '\0' || !(options.rateHz >= 0.1 && options.rateHz <= 10000.0))
                 return UsageError("--rate wants 0.1 ... 10000 scans per second, not ", value);
         } else if (arg == "--fault") {
-            if (!ParseFault(value, options.faults))
+            if (!twins::ParseRod4Fault(value, options.faults))
                 return UsageError("unknown fault: ", value);
         } else if (arg == "--lane") {
             if (!ParseLane(value, options.ranges))

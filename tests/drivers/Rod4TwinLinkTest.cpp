@@ -25,7 +25,7 @@ constexpr int kBeams = kEndBeam - kStartBeam;
 twins::Rod4Ranges LaneRanges()
 {
     twins::Rod4Ranges r{};
-    twins::EmptyLaneRanges(6000, 4500)(1, r);
+    twins::EmptyLaneRanges(6000, 4500)({}, r);
     return r;
 }
 

@@ -132,6 +132,20 @@ TEST_F(SideFileTest, TheLastFieldOfALineIsNeverARange)
     EXPECT_EQ(kestran.LeftProfiles()[1].distance, 8900);
 }
 
+TEST_F(SideFileTest, OverlongAndTruncatedLinesAreReadWithinTheWindow)
+{
+    SideFile f; // five-beam window
+    std::string overlong = "1\t1.0\t9000\t";
+    for (int i = 0; i < 10000; ++i)
+        overlong += "3000\t";
+    f.rawLine(overlong);
+    f.rawLine("1\t1.1\t8900\t3000\t30"); // cut off in the middle of a range
+    ASSERT_TRUE(read(f));
+    ASSERT_EQ(kestran.LeftProfiles().size(), 2u);
+    EXPECT_EQ(kestran.LeftProfiles()[0].points.size(), 5u);
+    EXPECT_TRUE(kestran.LeftProfiles()[1].points.empty()); // a single range has no valid beam
+}
+
 TEST_F(SideFileTest, GarbledFieldsReadAsZero)
 {
     SideFile f;

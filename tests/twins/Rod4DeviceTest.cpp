@@ -15,7 +15,8 @@ namespace {
 // Every beam of scan n reads n, so that a telegram shows which scan it came from.
 twins::Rod4RangeSource NumberedRanges()
 {
-    return [](uint32_t n, twins::Rod4Ranges& r) { r.fill(uint16_t(n)); };
+    return
+        [](const twins::Rod4ScanRequest& scan, twins::Rod4Ranges& r) { r.fill(uint16_t(scan.scanNumber)); };
 }
 
 TEST(Rod4Device, AnswersCommands)
@@ -80,10 +81,32 @@ TEST(Rod4Device, ScansCarrySegmentOneInTheChosenForm)
     EXPECT_EQ(device.scansProduced(), 5u);
 }
 
+TEST(Rod4Device, AsksItsRangesForTheScansTimeAndWindow)
+{
+    std::vector<twins::Rod4ScanRequest> asked;
+    Rod4Device device(Rod4Format::AsciiPolar,
+                      [&asked](const twins::Rod4ScanRequest& scan, twins::Rod4Ranges& r) {
+                          asked.push_back(scan);
+                          r.fill(1);
+                      });
+    device.nextScan(12.5);
+    device.receive(Framed("CS 1 460 528 0 0"));
+    device.nextScan(12.54);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].scanNumber, 1u);
+    EXPECT_EQ(asked[0].time, 12.5);
+    EXPECT_EQ(asked[0].firstBeam, 0);
+    EXPECT_EQ(asked[0].endBeam, 529);
+    EXPECT_EQ(asked[1].scanNumber, 2u);
+    EXPECT_EQ(asked[1].time, 12.54);
+    EXPECT_EQ(asked[1].firstBeam, 460);
+    EXPECT_EQ(asked[1].endBeam, 528);
+}
+
 TEST(Rod4Device, EmptyLaneSeesRoadAndFarWall)
 {
     twins::Rod4Ranges r{};
-    twins::EmptyLaneRanges(6000, 4500)(1, r);
+    twins::EmptyLaneRanges(6000, 4500)({}, r);
     EXPECT_EQ(r[264], 4500) << "straight down: the mounting height";
     EXPECT_EQ(r[10], 0) << "above the horizon: no echo";
     // Beam 500 points 5.04 deg below the horizontal towards the far side: the wall 6000 mm across.

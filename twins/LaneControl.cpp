@@ -1,0 +1,190 @@
+#include "twins/LaneControl.h"
+
+#include "sys/Clock.h"
+#include "sys/Tcp.h"
+#include "twins/Log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <poll.h>
+#include <unistd.h>
+
+namespace twins {
+
+namespace {
+
+constexpr int kBacklog = 4;
+constexpr int kLongestWaitMs = 3600 * 1000;
+
+// Takes the complete lines out of `pending` (without their CR LF or LF).
+std::vector<std::string> TakeLines(std::string& pending)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = pending.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    pending.erase(0, start);
+    return lines;
+}
+
+int WaitMs(double until, double now)
+{
+    if (!std::isfinite(until))
+        return -1;
+    const double ms = std::ceil((until - now) * 1000.0);
+    return int(std::clamp(ms, 0.0, double(kLongestWaitMs)));
+}
+
+} // namespace
+
+LaneControl::LaneControl(LaneServer& server, LaneServer::LineSink output)
+    : server_(server), output_(std::move(output))
+{
+}
+
+bool LaneControl::Listen(const LaneEndpoint& endpoint, std::string& error)
+{
+    const auto ip = sys::ParseIPv4(endpoint.address.c_str());
+    if (!ip) {
+        error = "not an IPv4 address: " + endpoint.address;
+        return false;
+    }
+    listener_ = sys::ListenTcp(*ip, endpoint.port, kBacklog);
+    if (!listener_.valid()) {
+        error = "cannot listen on " + endpoint.text() + ": " + std::strerror(errno);
+        return false;
+    }
+    port_ = sys::LocalPort(listener_.get());
+    return true;
+}
+
+void LaneControl::acceptClient()
+{
+    sys::UniqueFd fd = sys::AcceptTcp(listener_.get());
+    if (!fd.valid())
+        return;
+    if (clients_.size() >= size_t(kMaxClients)) {
+        const std::string busy = "error too many control clients\n";
+        sys::SendSome(fd.get(), busy.data(), int(busy.size()));
+        return;
+    }
+    clients_.push_back(Client{std::move(fd), {}, {}, false});
+}
+
+void LaneControl::readClient(Client& client)
+{
+    char buffer[1024];
+    const sys::IoResult r = sys::ReceiveSome(client.fd.get(), buffer, sizeof buffer);
+    if (r.status == sys::IoStatus::WouldBlock)
+        return;
+    if (r.status != sys::IoStatus::Done) {
+        client.fd.reset();
+        return;
+    }
+    client.in.append(buffer, size_t(r.count));
+    for (const std::string& line : TakeLines(client.in)) {
+        const std::string reply = server_.Execute(line);
+        if (!reply.empty())
+            client.out += reply + "\n";
+        if (server_.quitRequested())
+            break;
+    }
+    if (client.in.size() > kMaxLineBytes) {
+        client.out += "error line too long\n";
+        client.in.clear();
+        client.closing = true;
+    }
+}
+
+void LaneControl::writeClient(Client& client)
+{
+    while (client.fd.valid() && !client.out.empty()) {
+        const sys::IoResult r = sys::SendSome(client.fd.get(), client.out.data(), int(client.out.size()));
+        if (r.status == sys::IoStatus::WouldBlock)
+            return;
+        if (r.status != sys::IoStatus::Done) {
+            client.fd.reset();
+            return;
+        }
+        client.out.erase(0, size_t(r.count));
+    }
+    if (client.closing && client.out.empty())
+        client.fd.reset();
+}
+
+bool LaneControl::readInput(int fd, std::string& pending)
+{
+    char buffer[1024];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (n <= 0)
+        return false; // the end of the input, or a terminal this process may not read
+    pending.append(buffer, size_t(n));
+    for (const std::string& line : TakeLines(pending)) {
+        const std::string reply = server_.Execute(line);
+        if (!reply.empty() && output_)
+            output_(reply);
+        if (server_.quitRequested())
+            break;
+    }
+    if (pending.size() > kMaxLineBytes) {
+        if (output_)
+            output_("error line too long");
+        pending.clear();
+    }
+    return true;
+}
+
+void LaneControl::Run(int stopFd, int inputFd)
+{
+    std::string pendingInput;
+    std::vector<pollfd> fds;
+    while (!server_.quitRequested()) {
+        double now = sys::Now();
+        server_.Tick(now);
+
+        fds.clear();
+        fds.push_back({stopFd, POLLIN, 0});
+        fds.push_back({inputFd, POLLIN, 0});
+        fds.push_back({listener_.valid() ? listener_.get() : -1, POLLIN, 0});
+        for (const Client& c : clients_)
+            fds.push_back({c.fd.get(), short(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), WaitMs(server_.NextChange(), sys::Now()));
+        if (ready < 0 && errno != EINTR) {
+            qCWarning(lcTwins, "lane control: poll failed: %s", std::strerror(errno));
+            return;
+        }
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents)
+            return;
+        if (fds[1].revents && !readInput(inputFd, pendingInput))
+            inputFd = -1; // poll() skips negative descriptors
+        if (fds[2].revents & POLLIN)
+            acceptClient();
+        // New clients were appended after the polled ones; only the polled ones are looked at.
+        for (size_t i = 0; i + 3 < fds.size() && i < clients_.size(); ++i) {
+            Client& c = clients_[i];
+            if (fds[i + 3].revents & (POLLIN | POLLHUP | POLLERR))
+                readClient(c);
+            writeClient(c);
+        }
+        clients_.erase(
+            std::remove_if(clients_.begin(), clients_.end(), [](const Client& c) { return !c.fd.valid(); }),
+            clients_.end());
+    }
+    // The "quit" reply still reaches the client that sent it.
+    for (Client& c : clients_)
+        writeClient(c);
+}
+
+} // namespace twins

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "sim/Lane.h"
+#include "twins/LaneTraffic.h"
+#include "twins/Rod4Twin.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace twins {
+
+struct LaneEndpoint
+{
+    std::string address;
+    uint16_t port = 0; // 0: any free port when listening
+
+    std::string text() const { return address + ":" + std::to_string(port); }
+};
+
+// "ASCII_POLAR", "ASCII_CARTESIAN", "BINARY": the side scanners' protocol as the station's settings
+// name it.
+std::optional<Rod4Format> Rod4FormatFromProtocol(std::string_view protocol);
+const char* ProtocolOf(Rod4Format format);
+
+struct LaneServerOptions
+{
+    sim::Lane lane = sim::DefaultLane();
+    // Left, right and front scanner, in the order of kLaneScanners.
+    std::array<LaneEndpoint, 3> scanners{{{"127.0.60.3", 9008}, {"127.0.60.4", 9008}, {"127.0.60.5", 9008}}};
+    Rod4Format sideFormat = Rod4Format::AsciiPolar; // the front scanner sends polar telegrams
+    double rateHz = 25;
+    std::array<Rod4Faults, 3> faults{};
+    // Where a vehicle's front is when it appears; default: 1 m beyond the front scanner's reach.
+    std::optional<double> approachMm;
+};
+
+// The simulated lane with its three ROD4 scanners: one twin per scanner on its own loopback
+// address, all reading their ranges from one shared LaneTraffic on the one clock of sys::Now, and
+// the text commands that drive vehicles, switch faults and take scanners off line.
+//
+// Reports go to the event sink as one-line JSON objects: {"event":"vehicle",...} when a vehicle
+// appears (its truth and times) and {"event":"left","id":N,...} when it has gone.
+//
+// Threads: the owner's thread calls everything here; the twins run on their own threads. Tick must
+// be called when NextChange() comes due for the reports to go out.
+class LaneServer
+{
+public:
+    using LineSink = std::function<void(const std::string& line)>;
+
+    LaneServer(LaneServerOptions options, LineSink events);
+    ~LaneServer();
+    LaneServer(const LaneServer&) = delete;
+    LaneServer& operator=(const LaneServer&) = delete;
+
+    // Listens on the three addresses and starts the twins. False with a reason.
+    bool Start(std::string& error);
+    void Stop();
+
+    const LaneServerOptions& options() const { return options_; }
+    // The scanner's address with the port it listens on.
+    const LaneEndpoint& endpoint(LaneScanner scanner) const;
+    Rod4Twin& twin(LaneScanner scanner);
+    LaneTraffic& traffic() { return *traffic_; }
+
+    // A vehicle that appears at startTime (sys::Now); its id, or nothing with a reason.
+    std::optional<int> Drive(const VehicleOrder& order, double startTime, std::string& error);
+    // Reports the vehicles that have appeared or gone by `now`.
+    void Tick(double now);
+    double NextChange() const { return traffic_->NextChange(); }
+
+    // One command line, one reply line: "ok[ ...]" or "error <reason>". See the README for the
+    // commands. An empty line gets an empty reply.
+    std::string Execute(std::string_view line);
+    bool quitRequested() const { return quit_; }
+
+    QJsonObject Status() const;
+    // The scanners' addresses, the rate and the protocol.
+    QJsonObject Description() const;
+
+    // Takes a scanner's link down (listener and client closed; the scanner keeps its state and
+    // counter) or brings it up again on the same address and port.
+    void TakeOffline(LaneScanner scanner);
+    bool BringOnline(LaneScanner scanner, std::string& error);
+    bool online(LaneScanner scanner) const { return online_[index(scanner)]; }
+
+private:
+    static size_t index(LaneScanner scanner) { return size_t(scanner); }
+    std::string driveCommand(const std::vector<std::string>& words);
+    std::string faultCommand(const std::vector<std::string>& words);
+    std::string onlineCommand(const std::vector<std::string>& words, bool on);
+    QJsonObject vehicleEvent(const LaneVehicle& vehicle) const;
+    // Local date and time of a clock reading, to the millisecond.
+    QString localTime(double clock) const;
+
+    LaneServerOptions options_;
+    LineSink events_;
+    std::unique_ptr<LaneTraffic> traffic_; // outlives the twins, which read it
+    std::array<std::unique_ptr<Rod4Twin>, 3> twins_;
+    std::array<bool, 3> online_{};
+    bool quit_ = false;
+    QDateTime localTimeAtStart_;
+    double clockAtStart_;
+};
+
+// The station's settings for this lane: the gantry (sim::WriteLaneIni), the scanners' addresses and
+// ports ([TCP] IPLeft, IPRight, IPFront, Port, FrontPort), the link ([Connection] Type "TCP",
+// Protocol) and a ROD4 front scanner ([LidarType] Front 0). Other keys of the file are kept. False
+// with a message when the file cannot be written or the side scanners do not share one port, which
+// the settings cannot express.
+bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* error = nullptr);
+
+} // namespace twins

@@ -1,0 +1,180 @@
+#include "twins/LaneTraffic.h"
+
+#include "sim/VehicleKinds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace twins {
+
+namespace {
+
+// Once its rear is this far past the gate a vehicle turns off the lane; the side scanners have
+// long seen it go, and the front scanner returns to its background.
+constexpr double kLeaveBeyondGateMm = 1000;
+constexpr double kSlowestMmPerS = 100;
+constexpr double kFastestMmPerS = 30000;
+
+} // namespace
+
+const char* LaneScannerName(LaneScanner scanner)
+{
+    switch (scanner) {
+    case LaneScanner::Left:
+        return "left";
+    case LaneScanner::Right:
+        return "right";
+    case LaneScanner::Front:
+        return "front";
+    }
+    return "";
+}
+
+std::optional<LaneScanner> LaneScannerFromName(std::string_view name)
+{
+    for (LaneScanner s : kLaneScanners) {
+        if (name == LaneScannerName(s))
+            return s;
+    }
+    return std::nullopt;
+}
+
+LaneTraffic::LaneTraffic(sim::Lane lane, double approachMm)
+    : lane_(std::move(lane)), approachMm_(approachMm), empty_(lane_, sim::Vehicle{}, sim::PassSchedule{}, 0)
+{
+}
+
+std::optional<LaneVehicle> LaneTraffic::Add(const VehicleOrder& order, double startTime, std::string& error)
+{
+    if (!(order.speed >= kSlowestMmPerS && order.speed <= kFastestMmPerS)) {
+        error = "speed must be 100 ... 30000 mm/s";
+        return std::nullopt;
+    }
+    if (order.length && !(*order.length > 3000 && *order.length <= 30000)) {
+        error = "length must be 3001 ... 30000 mm";
+        return std::nullopt;
+    }
+    sim::VehicleOptions options;
+    options.length = order.length;
+    std::optional<sim::Vehicle> vehicle = sim::MakeVehicle(order.kind, options);
+    if (!vehicle) {
+        error = "unknown kind " + order.kind + " (known:";
+        for (const std::string& k : sim::VehicleKinds())
+            error += " " + k;
+        error += ")";
+        return std::nullopt;
+    }
+    if (vehicle->length() + kLeaveBeyondGateMm > lane_.front.toSidePlane) {
+        error = "a vehicle of " + std::to_string(int(vehicle->length())) +
+                " mm would run into the front scanner before it leaves the lane";
+        return std::nullopt;
+    }
+
+    std::lock_guard lock(mutex_);
+    LaneVehicle v;
+    v.id = nextId_++;
+    v.seed = order.seed.value_or(uint32_t(v.id));
+    sim::PassSchedule schedule;
+    schedule.startTime = startTime;
+    schedule.startPosition = -approachMm_;
+    schedule.speed = order.speed;
+    const double length = vehicle->length();
+    v.model = std::make_shared<const sim::LaneModel>(lane_, std::move(*vehicle), schedule, v.seed);
+    v.start = startTime;
+    v.gate = schedule.TimeAtPosition(0);
+    v.clear = schedule.TimeAtPosition(length);
+    v.leave = schedule.TimeAtPosition(length + kLeaveBeyondGateMm);
+    entries_.push_back({v, false});
+    return v;
+}
+
+void LaneTraffic::Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ranges& ranges) const
+{
+    const int first = std::clamp(scan.firstBeam, 0, kRod4Beams);
+    const int end = std::clamp(scan.endBeam, first, kRod4Beams);
+    std::vector<std::shared_ptr<const sim::LaneModel>> onLane;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_) {
+            if (e.vehicle.start <= scan.time && scan.time < e.vehicle.leave)
+                onLane.push_back(e.vehicle.model);
+        }
+    }
+    auto scanOf = [&](const sim::LaneModel& model) {
+        switch (scanner) {
+        case LaneScanner::Left:
+            return model.SideScan(true, scan.time, first, end);
+        case LaneScanner::Right:
+            return model.SideScan(false, scan.time, first, end);
+        case LaneScanner::Front:
+            break;
+        }
+        return model.FrontScan(scan.time, first, end);
+    };
+    if (onLane.empty()) {
+        const std::vector<uint16_t> r = scanOf(empty_);
+        std::copy(r.begin(), r.end(), ranges.begin() + first);
+        return;
+    }
+    // Each model sees the road and the lane's boundaries behind its own vehicle; with several
+    // vehicles a beam stops at the nearest echo (0 being none).
+    std::fill(ranges.begin() + first, ranges.begin() + end, uint16_t(0));
+    for (const auto& model : onLane) {
+        const std::vector<uint16_t> r = scanOf(*model);
+        for (size_t i = 0; i < r.size(); ++i) {
+            uint16_t& out = ranges[first + i];
+            if (r[i] != 0 && (out == 0 || r[i] < out))
+                out = r[i];
+        }
+    }
+}
+
+std::vector<LaneVehicle> LaneTraffic::TakeStarted(double now)
+{
+    std::vector<LaneVehicle> started;
+    std::lock_guard lock(mutex_);
+    for (Entry& e : entries_) {
+        if (!e.started && e.vehicle.start <= now) {
+            e.started = true;
+            started.push_back(e.vehicle);
+        }
+    }
+    return started;
+}
+
+std::vector<LaneVehicle> LaneTraffic::TakeGone(double now)
+{
+    std::vector<LaneVehicle> gone;
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        // A vehicle is reported as started before it is reported gone.
+        if (it->started && it->vehicle.leave <= now) {
+            gone.push_back(it->vehicle);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return gone;
+}
+
+double LaneTraffic::NextChange() const
+{
+    double next = std::numeric_limits<double>::infinity();
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+        next = std::min(next, e.started ? e.vehicle.leave : e.vehicle.start);
+    return next;
+}
+
+std::vector<LaneVehicle> LaneTraffic::Vehicles() const
+{
+    std::vector<LaneVehicle> vehicles;
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+        vehicles.push_back(e.vehicle);
+    return vehicles;
+}
+
+} // namespace twins

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "sim/Lane.h"
+#include "sim/LaneModel.h"
+#include "twins/Rod4RangeSource.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twins {
+
+enum class LaneScanner { Left, Right, Front };
+inline constexpr LaneScanner kLaneScanners[] = {LaneScanner::Left, LaneScanner::Right, LaneScanner::Front};
+
+// "left", "right", "front".
+const char* LaneScannerName(LaneScanner scanner);
+std::optional<LaneScanner> LaneScannerFromName(std::string_view name);
+
+// One vehicle to send through the lane.
+struct VehicleOrder
+{
+    std::string kind;             // a kind of sim::VehicleKinds()
+    double speed = 1111;          // mm/s
+    std::optional<uint32_t> seed; // range noise and speed wobble; default: the vehicle's number
+    std::optional<int> length;    // mm, stretches trucks, buses and trailers
+};
+
+// A vehicle on the lane. Times are readings of sys::Now.
+struct LaneVehicle
+{
+    int id = 0;
+    uint32_t seed = 0;
+    std::shared_ptr<const sim::LaneModel> model;
+    double start = 0; // appears with its front `approach` mm before the gate
+    double gate = 0;  // its front reaches the side scanners' plane
+    double clear = 0; // its rear passes that plane
+    double leave = 0; // gone: it has turned off the lane, a little beyond the gate
+};
+
+// The simulated lane over time, shared by the three scanner twins: whatever vehicles are on it at
+// a scan's time is what that scan sees, so the scanners agree on where a vehicle is whenever they
+// happen to scan. With no vehicle the scanners see the empty lane, range noise included.
+//
+// Threads: all members may be called from any thread; Fill runs on the twins' threads.
+class LaneTraffic
+{
+public:
+    // approachMm: how far before the gate a vehicle's front is when it appears.
+    LaneTraffic(sim::Lane lane, double approachMm);
+
+    const sim::Lane& lane() const { return lane_; }
+    double approachMm() const { return approachMm_; }
+
+    // Puts a vehicle on the lane that appears at startTime. Nothing, with a reason, for an unknown
+    // kind or values the lane model cannot drive.
+    std::optional<LaneVehicle> Add(const VehicleOrder& order, double startTime, std::string& error);
+
+    // The scanner's ranges of the requested beams at scan.time (beams outside them are left alone).
+    void Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ranges& ranges) const;
+
+    // Vehicles that have appeared by `now` and were not taken before.
+    std::vector<LaneVehicle> TakeStarted(double now);
+    // Vehicles that have left by `now`; they are removed.
+    std::vector<LaneVehicle> TakeGone(double now);
+    // When TakeStarted or TakeGone will next have something; infinity when nothing is pending.
+    double NextChange() const;
+
+    std::vector<LaneVehicle> Vehicles() const;
+
+private:
+    struct Entry
+    {
+        LaneVehicle vehicle;
+        bool started = false;
+    };
+
+    const sim::Lane lane_;
+    const double approachMm_;
+    const sim::LaneModel empty_;
+
+    mutable std::mutex mutex_; // guards entries_ and nextId_
+    std::vector<Entry> entries_;
+    int nextId_ = 1;
+};
+
+} // namespace twins
