@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ public:
 
     // The scanner's ranges of the requested beams at scan.time (beams outside them are left alone).
     void Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ranges& ranges) const;
+
+    // The sweeping front sensor's ranges at `time` (sim::LaneModel::FrontSweepScan), each the
+    // nearest echo of the vehicles on the lane.
+    void FillSweep(double time, double firstDegrees, double stepDegrees, std::span<uint16_t> ranges) const;
 
     // Vehicles that have appeared by `now` and were not taken before.
     std::vector<LaneVehicle> TakeStarted(double now);

@@ -175,7 +175,7 @@ void Lms511Twin::produceScan()
     std::uint32_t n = 0;
     {
         std::lock_guard lock(mutex_);
-        telegram = device_.nextScan(device_.scansProduced() * periodS_);
+        telegram = device_.nextScan(options_.onClock ? sys::Now() : device_.scansProduced() * periodS_);
         n = device_.scansProduced();
         faults = faults_;
     }

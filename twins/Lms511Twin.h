@@ -27,6 +27,9 @@ struct Lms511TwinOptions
 {
     double rateHz = 25.0;
     std::uint32_t scanLimit = 0; // stop streaming after this many scans (0: never)
+    // Scan times are readings of sys::Now (a lane shared with other twins), not the time since the
+    // stream began.
+    bool onClock = false;
     Lms511Faults faults;
     Lms511Settings device;
 };
@@ -34,7 +37,8 @@ struct Lms511TwinOptions
 // A simulated SICK LMS511 on a loopback TCP port, speaking CoLa A (Lms511Device) and streaming one
 // scan-data telegram per scan at the configured rate while its client has subscribed. One client
 // at a time; a new client starts logged out and unsubscribed, the scan counters go on. Scan k
-// (from 1) is taken (k - 1) / rate seconds into the stream, so the ranges do not depend on timing.
+// (from 1) is taken (k - 1) / rate seconds into the stream, so the ranges do not depend on timing
+// (unless the scans go by the clock, onClock).
 //
 // Threads: listenTcp, then start() (own thread) or run() (calling thread). setFaults and the
 // observers may be called from any thread.

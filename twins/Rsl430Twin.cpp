@@ -107,7 +107,8 @@ void Rsl430Twin::sendScan()
         n = ++scans_;
     }
     std::array<std::uint16_t, rsl::kScanValues + 1> ranges{};
-    options_.ranges((n - 1) * periodS_, 0.0, kStepDegrees, std::span(ranges).first(rsl::kScanValues));
+    const double time = options_.onClock ? sys::Now() : (n - 1) * periodS_;
+    options_.ranges(time, 0.0, kStepDegrees, std::span(ranges).first(rsl::kScanValues));
     auto halves = rsl::ScanDatagrams(n, std::span(ranges).first<rsl::kScanValues>());
     auto every = [n](int count) { return count > 0 && n % std::uint32_t(count) == 0; };
     if (every(faults.wrongSizeEvery))

@@ -23,13 +23,17 @@ struct Rsl430TwinOptions
 {
     double rateHz = 25.0;
     std::uint32_t scanLimit = 0; // stop after this many scans (0: never)
+    // Scan times are readings of sys::Now (a lane shared with other twins), not the time since the
+    // stream began.
+    bool onClock = false;
     Rsl430Faults faults;
     SweepRangeSource ranges; // empty: an empty lane 25 m long seen from 5.5 m
 };
 
 // A simulated Leuze RSL 430 that streams its measurement data as UDP datagrams to the station: two
 // halves per scan (RSL 430 layout, Rsl430Encoding.h), scans numbered from 1, scan k taken
-// (k - 1) / rate seconds into the stream, covering 0 to 90 degrees from straight down at 0.1 degree.
+// (k - 1) / rate seconds into the stream (or at the clock's time, onClock), covering 0 to 90 degrees
+// from straight down at 0.1 degree.
 // It takes no commands.
 //
 // Threads: open, then start() (own thread) or run() (calling thread). setFaults and the observers

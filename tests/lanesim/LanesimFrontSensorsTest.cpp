@@ -7,6 +7,7 @@
 #include "sys/Tcp.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 const QString kLanesim = QStringLiteral(KESTRAN_BINARY_DIR "/apps/lanesim/lanesim");
 
-// Starts lanesim and waits for the line it prints once it serves.
+// Starts lanesim and waits for the line it prints once it serves (holding `ready`).
 bool StartServing(QProcess& process, const QStringList& arguments, const QByteArray& ready)
 {
     process.start(kLanesim, arguments);
@@ -23,7 +24,7 @@ bool StartServing(QProcess& process, const QStringList& arguments, const QByteAr
     const double deadline = sys::Now() + 5.0;
     while (sys::Now() < deadline) {
         if (process.canReadLine() || process.waitForReadyRead(100))
-            return process.readLine().startsWith(ready);
+            return process.readLine().contains(ready);
         if (process.state() != QProcess::Running)
             return false;
     }
@@ -113,4 +114,36 @@ TEST(LanesimFrontSensors, RefusesBadOptions)
         ASSERT_TRUE(lanesim.waitForFinished(5000));
         EXPECT_EQ(lanesim.exitCode(), 2) << args.join(' ').toStdString();
     }
+}
+
+// lanesim serve with a sweeping front sensor announces it and writes the station's settings for it.
+TEST(LanesimFrontSensors, ServeAnnouncesTheFrontSensor)
+{
+    testsupport::WorkingDir dir;
+    const std::uint16_t port = FreeTcpPort("127.0.60.3");
+    QProcess lanesim;
+    ASSERT_TRUE(StartServing(lanesim,
+                             {"serve", "--port", QString::number(port), "--control", "none", "--front-sensor",
+                              "lms511", "--sensor", "127.0.60.5:0", "--ini", dir.path()},
+                             "\"event\":\"ready\""));
+    QSettings ini(dir.file("RAR4ezerIdarav.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("LidarType/Front").toInt(), 2);
+    const int sensorPort = ini.value("TCP/FrontPort").toInt();
+    EXPECT_GT(sensorPort, 0);
+    pacpus::SickLMSSensor sensor(QStringLiteral("FrontLMS511"), QStringLiteral("127.0.60.5"), sensorPort,
+                                 false);
+    sensor.buildBackground(25000, 5500);
+    QSignalSpy spy(&sensor, &pacpus::SickLMSSensor::Scanning);
+    sensor.startSensor();
+    ASSERT_TRUE(WaitForCount(spy, 3));
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0) << "the empty lane";
+    sensor.stopSensor();
+    lanesim.write("quit\n");
+    EXPECT_TRUE(lanesim.waitForFinished(5000));
+    EXPECT_EQ(lanesim.exitCode(), 0);
+
+    QProcess bad;
+    bad.start(kLanesim, {"serve", "--front-sensor", "lms512"});
+    ASSERT_TRUE(bad.waitForFinished(5000));
+    EXPECT_EQ(bad.exitCode(), 2);
 }
