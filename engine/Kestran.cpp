@@ -45,7 +45,20 @@ Kestran::Kestran(QObject* parent)
     imageDirectory_ = config::SettingText(config::keys::paths::ImageDirectory);
 }
 
-Kestran::~Kestran() = default;
+Kestran::~Kestran()
+{
+    // The devices' threads call into the engine: every one stops before any device or field goes.
+    for (SideScannerDevice* side : {devices_.left.get(), devices_.right.get()})
+        if (side)
+            side->stopAcquisition();
+    if (devices_.front)
+        devices_.front->stopAcquisition();
+    if (devices_.distanceSensor)
+        devices_.distanceSensor->stop();
+    if (devices_.lightCurtain)
+        devices_.lightCurtain->close();
+    devices_ = DeviceSet{};
+}
 
 void Kestran::wait(int milliseconds)
 {
@@ -65,6 +78,9 @@ void Kestran::resetResults()
 
 void Kestran::ResetPassage()
 {
+    std::unique_lock<std::mutex> lock;
+    if (passageLock_)
+        lock = std::unique_lock(*passageLock_);
     leftObjectIn_.clear();
     rightObjectIn_.clear();
     vehicleIn_ = false;
@@ -136,6 +152,10 @@ bool Kestran::ReadSideFile(const QString& path)
     }
     SideGeometry& geometry = header.isLeft ? leftGeometry_ : rightGeometry_;
     geometry = std::move(header);
+    // The scanner that recorded the file takes its geometry and background back (and with them the
+    // state of a background ready); the conversion below keeps using the engine's copy.
+    if (SideScannerDevice* scanner = geometry.isLeft ? devices_.left.get() : devices_.right.get())
+        scanner->applyRecordedGeometry(geometry);
 
     smallestDistance_ = 25000;
     largestDistance_ = 0;
@@ -227,12 +247,16 @@ bool Kestran::ProcessPass()
     if (!vehicleWasIn_ || vehicleIn_)
         return true;
 
+    // The mode of the pass, whatever the window sets while it is evaluated.
+    const int mode = measureMode_;
+
+    LightCurtainDevice* curtain = devices_.lightCurtain.get();
     if (kingpinEnabled_) {
-        if (lightCurtain_)
-            lightCurtain_->SendEndOfPass();
+        if (curtain)
+            curtain->sendEndOfPass();
         wait(waits_.afterLightCurtainStopMs);
-        if (lightCurtain_)
-            lightCurtain_->SetRunning(false);
+        if (curtain)
+            curtain->setRunning(false);
     }
 
     emit VehicleOut();
@@ -261,7 +285,7 @@ bool Kestran::ProcessPass()
     emit Processing(QStringLiteral("预处理数据完成"));
 
     const QString mirrorsDone = QStringLiteral("处理后视镜数据完成");
-    switch (measureMode_) {
+    switch (mode) {
     case ModeTruck:
     case ModeDumpTruck:
         TrimMirrorProfiles();
@@ -272,7 +296,7 @@ bool Kestran::ProcessPass()
         emit Processing(QStringLiteral("分析挡板数据"));
         AnalyseCargoFloor();
         emit Processing(QStringLiteral("分析货仓底板数据"));
-        if (measureMode_ == ModeDumpTruck)
+        if (mode == ModeDumpTruck)
             qCDebug(lcEngine) << "side boards" << leftResult_ << rightResult_ << resultBase_;
         break;
     case ModeCar:
@@ -289,10 +313,10 @@ bool Kestran::ProcessPass()
     }
 
     wait(waits_.beforeOutlineMs);
-    ComputeOutline(measureMode_ == ModeDumpTruck);
+    ComputeOutline(mode == ModeDumpTruck);
 
     bool trailer = true;
-    switch (measureMode_) {
+    switch (mode) {
     case ModeBoxTrailer:
         AnalyseBoxTrailer(20);
         emit Processing(QStringLiteral("计算箱式挂车完成"));

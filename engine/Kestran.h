@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Devices.h"
 #include "engine/ProcessWaits.h"
 #include "engine/ProfileConversion.h"
 #include "engine/ScanProfile.h"
@@ -7,8 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -19,21 +22,20 @@ class OffscreenRenderer;
 
 namespace engine {
 
-// What the engine needs of the light-curtain reader at the end of a pass.
-class LightCurtainControl
-{
-public:
-    virtual ~LightCurtainControl() = default;
-    virtual void SendEndOfPass() = 0;
-    virtual void SetRunning(bool running) = 0;
-};
-
-// The station's measurement engine: keeps the passage state of the live cycle and evaluates a
-// recorded pass through ProcessPass, reporting progress texts and one ScanComplete per pass.
+// The station's measurement engine: connects and starts the lane's devices, keeps the passage state of
+// the live cycle and evaluates a recorded pass through ProcessPass, reporting progress texts and one
+// ScanComplete per pass.
 //
-// Threading: in live operation ProcessPass runs on the side-scanner thread that saw the vehicle leave,
-// with the passage lock held; offline it runs on the caller's thread. Signals reach receivers on
-// other threads queued (std::string is registered as a meta type by the constructor).
+// Threading:
+// - The device operations (SystemInit, UpdateSystemState, the background operations, StartMeasuring,
+//   StopMeasuring, Shutdown) and the setters run on the user-interface thread.
+// - UpdatePassage, AppendCurrentProfile, SideLinkLost and, in live operation, ProcessPass run on a
+//   side scanner's acquisition thread with the passage lock held. The passage lock guards the
+//   object-in histories, the record prefix, the profile lists and the results while the live cycle
+//   runs; ResetPassage takes it too. Offline, ProcessPass runs on the caller's thread.
+// - The vehicle-in flags and the measurement mode are read by the scanner threads without the lock.
+// - Signals reach receivers on other threads queued (std::string is registered as a meta type by
+//   the constructor).
 class Kestran : public QObject
 {
     Q_OBJECT
@@ -52,8 +54,37 @@ public:
         ModeContainerTrailer = 15,
     };
 
+    // Each object-in history keeps the last window - 1 scans of its side.
+    static constexpr int kPassageWindow = 30;
+
     explicit Kestran(QObject* parent = nullptr);
+    // Stops the devices' threads before anything of the engine goes.
     ~Kestran() override;
+
+    // --- devices ---
+    // Hands over the devices and the passage lock the owner made for them (it must outlive the
+    // engine). Call once, before SystemInit.
+    void SetDevices(DeviceSet devices, std::mutex* passageLock);
+    bool SystemInit();
+    int UpdateSystemState();
+    // The operator's background command: from the lane geometry when "HaveBK" is set, else from live
+    // scans (system state 3 only). The two ways can also be asked for directly.
+    bool BuildBackground();
+    bool BuildBackgroundFromGeometry();
+    bool BuildBackgroundFromLiveScans();
+    bool ReadBackground();
+    bool StartMeasuring();
+    bool StopMeasuring();
+    bool Shutdown();
+
+    // --- live cycle (a side scanner's thread, passage lock held) ---
+    // Feeds the scanner's object flag into its side's history and moves the vehicle-in state;
+    // returns whether a vehicle is in the gate.
+    bool UpdatePassage(SideScannerDevice& scanner, int window);
+    void AppendCurrentProfile(bool isLeft);
+    // A side scanner whose link has gone sees nothing more: its history is emptied so that the
+    // passage can end on the other side's scans. Returns whether a vehicle is still in the gate.
+    bool SideLinkLost(SideScannerDevice& scanner);
 
     // --- processing entry and its steps ---
     bool ProcessPass();
@@ -91,7 +122,8 @@ public:
     void SetMeasureStartOverride(std::optional<int> value) { measureStartOverride_ = value; }
     void SetWaits(const ProcessWaits& waits) { waits_ = waits; }
     void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
-    void SetLightCurtain(LightCurtainControl* lightCurtain) { lightCurtain_ = lightCurtain; }
+    // The detection areas of the side scanners for a background from the lane geometry.
+    void SetBackgroundGeometry(int leftX, int leftY, int rightX, int rightY);
     // Folder of the result images, by default the "ImageDirectory" setting (relative paths are taken
     // from the working directory). It is not created by the engine; an empty folder means that no
     // pictures are drawn. Set it before passes are processed, not while one runs.
@@ -99,6 +131,19 @@ public:
     QString ImageDirectory() const { return imageDirectory_; }
 
     // --- getters ---
+    int SystemState() const { return systemState_; }
+    int DeviceMask() const { return deviceMask_; }
+    bool FrontReady() const { return frontReady_; }
+    bool LeftReady() const { return leftReady_; }
+    bool RightReady() const { return rightReady_; }
+    bool DistanceSensorPresent() const { return distanceSensorPresent_; }
+    // Why the last SystemInit failed, in a line for logs and tools; empty after a success.
+    const QString& InitError() const { return initError_; }
+    bool IsVehicleIn() const { return vehicleIn_; }
+    bool VehicleWasIn() const { return vehicleWasIn_; }
+    SideScannerDevice* LeftScanner() const { return devices_.left.get(); }
+    SideScannerDevice* RightScanner() const { return devices_.right.get(); }
+    FrontScannerDevice* FrontScanner() const { return devices_.front.get(); }
     std::tuple<float, float, float> Dimensions() const { return {width_, height_, length_}; }
     int FrontReference() const { return frontReference_; }
     int FrontLength() const { return frontLength_; }
@@ -151,19 +196,35 @@ signals:
     void DataError();
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
+    // A device problem the window shows in a message box with this title (the light curtain's
+    // start-up results); SystemInit goes on.
+    void DeviceWarning(QString title, QString text);
 
 private:
     void wait(int milliseconds);
     int measureStart() const;
     void resetResults();
+    bool updateVehicleIn();
+    bool failInit(const QString& error);
+    bool startSideScanner(SideScannerDevice& scanner, bool left);
+    void startLightCurtain();
 
-    // Live and offline state.
+    // Devices and their state (user-interface thread).
+    DeviceSet devices_;
+    std::mutex* passageLock_ = nullptr;
     int systemState_ = 1;
     int deviceMask_ = 0;
+    bool distanceSensorPresent_ = false;
+    bool leftReady_ = false;
+    bool rightReady_ = false;
+    bool frontReady_ = false;
+    QString initError_;
+
+    // Live and offline state.
     QString recordPrefix_;
-    int measureMode_ = 0;
-    bool vehicleIn_ = false;
-    bool vehicleWasIn_ = false;
+    std::atomic<int> measureMode_ = 0;
+    std::atomic<bool> vehicleIn_ = false;
+    std::atomic<bool> vehicleWasIn_ = false;
     std::deque<bool> leftObjectIn_;
     std::deque<bool> rightObjectIn_;
 
@@ -208,9 +269,6 @@ private:
     QString imageDirectory_;
     // Used only on the thread running ProcessPass, one pass at a time.
     std::unique_ptr<sys::OffscreenRenderer> imageRenderer_;
-
-    // Devices the engine drives at the end of a pass.
-    LightCurtainControl* lightCurtain_ = nullptr;
 
     ProcessWaits waits_;
     Sleeper sleeper_;

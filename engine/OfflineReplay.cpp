@@ -29,56 +29,75 @@ std::optional<int> ModeFromPassDirectory(const QString& path)
     return std::nullopt;
 }
 
+PassReportRecorder::PassReportRecorder(Kestran& engine, QObject* context) : engine_(engine)
+{
+    report_.mode = engine.MeasureMode();
+    PassReport& r = report_;
+    connections_ << QObject::connect(&engine, &Kestran::VehicleOut, context,
+                                     [&r] { r.events << "VehicleOut"; });
+    connections_ << QObject::connect(&engine, &Kestran::FileReadFailed, context, [this, &r] {
+        r.events << "FileReadFailed";
+        r.fileReadFailed = true;
+        ended_ = true;
+    });
+    connections_ << QObject::connect(&engine, &Kestran::VehicleSpeedIsOverSpeed, context, [this, &r] {
+        r.events << "VehicleSpeedIsOverSpeed";
+        ended_ = true;
+    });
+    connections_ << QObject::connect(&engine, &Kestran::Processing, context,
+                                     [&r](const QString& info) { r.events << "Processing:" + info; });
+    connections_ << QObject::connect(&engine, &Kestran::ScanComplete, context,
+                                     [this, &r](int length, int width, int height, int left, int right,
+                                                int boxWidth, int boxLength, std::string image) {
+                                         r.events << "ScanComplete";
+                                         r.scanComplete = true;
+                                         r.length = length;
+                                         r.width = width;
+                                         r.height = height;
+                                         r.leftfender = left;
+                                         r.rightfender = right;
+                                         r.cargoboxwidth = boxWidth;
+                                         r.cargoboxlength = boxLength;
+                                         r.imagename = std::move(image);
+                                         ended_ = true;
+                                     });
+}
+
+PassReportRecorder::~PassReportRecorder()
+{
+    for (const auto& c : connections_)
+        QObject::disconnect(c);
+}
+
+PassReport PassReportRecorder::finish()
+{
+    for (const auto& c : connections_)
+        QObject::disconnect(c);
+    connections_.clear();
+    PassReport report = report_;
+    const auto [w, h, l] = engine_.Dimensions();
+    report.outlineWidth = w;
+    report.outlineHeight = h;
+    report.outlineLength = l;
+    report.frontLength = engine_.FrontLength();
+    report.leftMaxSpeed = engine_.LeftMaxSpeed();
+    report.rightMaxSpeed = engine_.RightMaxSpeed();
+    report.kingpinPosition = engine_.KingpinPosition();
+    report.kingpinSpan = engine_.KingpinSpan();
+    report.leftProfiles = int(engine_.LeftProfiles().size());
+    report.rightProfiles = int(engine_.RightProfiles().size());
+    return report;
+}
+
 PassReport EvaluatePass(Kestran& engine, const QString& prefix)
 {
-    PassReport report;
-    report.mode = engine.MeasureMode();
-    QList<QMetaObject::Connection> connections;
-    connections << QObject::connect(&engine, &Kestran::VehicleOut, [&] { report.events << "VehicleOut"; });
-    connections << QObject::connect(&engine, &Kestran::FileReadFailed, [&] {
-        report.events << "FileReadFailed";
-        report.fileReadFailed = true;
-    });
-    connections << QObject::connect(&engine, &Kestran::VehicleSpeedIsOverSpeed,
-                                    [&] { report.events << "VehicleSpeedIsOverSpeed"; });
-    connections << QObject::connect(&engine, &Kestran::Processing,
-                                    [&](const QString& info) { report.events << "Processing:" + info; });
-    connections << QObject::connect(&engine, &Kestran::ScanComplete,
-                                    [&](int length, int width, int height, int left, int right, int boxWidth,
-                                        int boxLength, std::string image) {
-                                        report.events << "ScanComplete";
-                                        report.scanComplete = true;
-                                        report.length = length;
-                                        report.width = width;
-                                        report.height = height;
-                                        report.leftfender = left;
-                                        report.rightfender = right;
-                                        report.cargoboxwidth = boxWidth;
-                                        report.cargoboxlength = boxLength;
-                                        report.imagename = std::move(image);
-                                    });
-
+    PassReportRecorder recorder(engine, &engine);
     engine.SetRecordPrefix(prefix);
     engine.SetVehicleIn(false);
     engine.SetVehicleWasIn(true);
     engine.ProcessPass();
     engine.ResetPassage();
-
-    for (const auto& c : connections)
-        QObject::disconnect(c);
-
-    const auto [w, h, l] = engine.Dimensions();
-    report.outlineWidth = w;
-    report.outlineHeight = h;
-    report.outlineLength = l;
-    report.frontLength = engine.FrontLength();
-    report.leftMaxSpeed = engine.LeftMaxSpeed();
-    report.rightMaxSpeed = engine.RightMaxSpeed();
-    report.kingpinPosition = engine.KingpinPosition();
-    report.kingpinSpan = engine.KingpinSpan();
-    report.leftProfiles = int(engine.LeftProfiles().size());
-    report.rightProfiles = int(engine.RightProfiles().size());
-    return report;
+    return recorder.finish();
 }
 
 namespace {

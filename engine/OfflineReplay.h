@@ -37,6 +37,30 @@ QString PassPrefixFromPath(const QString& path);
 std::optional<int> ModeFromPassDirectory(const QString& path);
 bool IsMeasureMode(int mode);
 
+// Collects the engine's signals of one evaluation into a report, on the thread of `context` (queued
+// when the engine evaluates on another thread, as in live operation). finish() adds the values the
+// engine holds afterwards; call it once the evaluation has returned.
+class PassReportRecorder
+{
+public:
+    PassReportRecorder(Kestran& engine, QObject* context);
+    ~PassReportRecorder();
+    PassReportRecorder(const PassReportRecorder&) = delete;
+    PassReportRecorder& operator=(const PassReportRecorder&) = delete;
+
+    const PassReport& report() const { return report_; }
+    // Whether the evaluation has reported its end: ScanComplete, FileReadFailed or
+    // VehicleSpeedIsOverSpeed.
+    bool ended() const { return ended_; }
+    PassReport finish();
+
+private:
+    Kestran& engine_;
+    PassReport report_;
+    bool ended_ = false;
+    QList<QMetaObject::Connection> connections_;
+};
+
 // Evaluates the pass behind `prefix` the way the operator's offline test does: the state of a vehicle
 // that has just left, ProcessPass, then the passage is reset.
 PassReport EvaluatePass(Kestran& engine, const QString& prefix);

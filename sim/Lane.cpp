@@ -1,11 +1,8 @@
 #include "sim/Lane.h"
 
-#include "engine/BeamTables.h"
-#include "engine/Truncate.h"
+#include "engine/BackgroundFile.h"
 
 #include <QSettings>
-
-#include <cmath>
 
 namespace sim {
 
@@ -19,35 +16,14 @@ Lane DefaultLane()
     return lane;
 }
 
-namespace {
-
-// Beams below the corner of the detection area see the floor, the others its far boundary.
-std::vector<int> areaBackground(int x, int y, int startBeam, int count, int rotation)
-{
-    const auto& sine = engine::BeamSin();
-    const auto& cosine = engine::BeamCos();
-    const int split = engine::TruncToInt(std::atan(double(x) / y) * 159.155) - startBeam + 265;
-    std::vector<int> background(size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        const int k = startBeam + i + rotation;
-        if (!engine::IsBeamIndex(k))
-            continue;
-        background[size_t(i)] =
-            i < split ? engine::TruncToInt(y / sine[k]) : -engine::TruncToInt(x / cosine[k]);
-    }
-    return background;
-}
-
-} // namespace
-
 std::vector<int> SideBackground(const SideScannerSetup& s)
 {
-    return areaBackground(s.areaX, s.areaY, s.startBeam, s.beamCount(), s.rotation);
+    return engine::GeometryBackground(s.areaX, s.areaY, s.startBeam, s.beamCount(), s.rotation);
 }
 
 std::vector<int> FrontBackground(const FrontScannerSetup& f)
 {
-    return areaBackground(f.areaX, f.areaY, f.startBeam, f.beamCount(), f.rotation);
+    return engine::GeometryBackground(f.areaX, f.areaY, f.startBeam, f.beamCount(), f.rotation);
 }
 
 bool WriteLaneIni(const QString& path, const Lane& lane, QString* error)

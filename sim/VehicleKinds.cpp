@@ -1,5 +1,7 @@
 #include "sim/VehicleKinds.h"
 
+#include "engine/VehicleModes.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -271,16 +273,6 @@ const std::map<std::string, BuildFunction>& builders()
     return table;
 }
 
-bool startsWith(const std::string& text, char c)
-{
-    return !text.empty() && text[0] == c;
-}
-
-bool among(const std::string& code, std::initializer_list<const char*> codes)
-{
-    return std::any_of(codes.begin(), codes.end(), [&](const char* c) { return code == c; });
-}
-
 } // namespace
 
 std::vector<std::string> VehicleKinds()
@@ -299,35 +291,9 @@ std::optional<Vehicle> MakeVehicle(const std::string& kind, const VehicleOptions
     Vehicle v;
     v.kind = kind;
     v.typeCode = kind;
-    v.mode = ModeForTypeCode(kind);
+    v.mode = engine::ModeForTypeCode(kind);
     it->second(v, options);
     return v;
-}
-
-int ModeForTypeCode(const std::string& full)
-{
-    const std::string code = full.substr(0, 3);
-    if (among(code, {"H11", "H21", "H31"}))
-        return 0;
-    if (code == "H17")
-        return 8;
-    if (among(code, {"K11", "K12", "K13", "K21", "K22", "K23"}))
-        return 6;
-    if (among(code, {"K32", "K33", "K42", "K43"}))
-        return 1;
-    if (among(code, {"K31", "K41"}))
-        return 2;
-    if (among(code, {"B18", "B28", "B36", "G17", "G27", "G36"}))
-        return 5;
-    if (among(code, {"B15", "B25"}))
-        return 15;
-    if (among(code, {"B14", "B24", "B34", "G14", "G24", "G34"}))
-        return 4;
-    if (startsWith(code, 'G') || startsWith(code, 'B'))
-        return 3;
-    if (startsWith(code, 'Q'))
-        return 7;
-    return 0;
 }
 
 } // namespace sim

@@ -20,7 +20,4 @@ struct VehicleOptions
 std::vector<std::string> VehicleKinds();
 std::optional<Vehicle> MakeVehicle(const std::string& kind, const VehicleOptions& options = {});
 
-// The measurement mode a vehicle type code selects in the station.
-int ModeForTypeCode(const std::string& code);
-
 } // namespace sim

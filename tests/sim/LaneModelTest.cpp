@@ -3,6 +3,7 @@
 
 #include "config/ProfileIni.h"
 #include "engine/BeamTables.h"
+#include "engine/VehicleModes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -167,22 +168,12 @@ TEST(LaneModelTest, LightCurtainSeesTheCoupling)
         EXPECT_EQ(frame[size_t(kLightCurtainBeamOffset + i)], 0) << "beam byte " << i;
 }
 
-struct ModeCase
+TEST(LaneModelTest, VehiclesCarryTheModeOfTheirTypeCode)
 {
-    const char* code;
-    int mode;
-};
-
-TEST(LaneModelTest, TypeCodesSelectTheStationsModes)
-{
-    const ModeCase cases[] = {{"H11", 0},  {"H17", 8}, {"K11", 6}, {"K33", 1}, {"K31", 2}, {"B18", 5},
-                              {"B15", 15}, {"B14", 4}, {"B12", 3}, {"G99", 3}, {"Q11", 7}, {"X99", 0}};
-    for (const ModeCase& c : cases)
-        EXPECT_EQ(ModeForTypeCode(c.code), c.mode) << c.code;
     for (const std::string& kind : VehicleKinds()) {
         const auto v = MakeVehicle(kind);
         ASSERT_TRUE(v) << kind;
-        EXPECT_EQ(v->mode, ModeForTypeCode(kind));
+        EXPECT_EQ(v->mode, engine::ModeForTypeCode(kind));
         EXPECT_GT(v->truth.length, 0);
     }
     EXPECT_FALSE(MakeVehicle("Z99"));

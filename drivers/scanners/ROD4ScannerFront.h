@@ -1,0 +1,161 @@
+#pragma once
+
+#include "drivers/link/Connection.h"
+#include "drivers/rod4/AsciiRemoteProtocol.h"
+#include "drivers/rod4/ScanTelegram.h"
+#include "drivers/scanners/RecordingFile.h"
+#include "drivers/scanners/ScannerLink.h"
+#include "drivers/scanners/ScannerWaits.h"
+#include "engine/Devices.h"
+#include "engine/ProcessWaits.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace scanners {
+
+// The gate's front scanner: it measures the distance from the front of the gate to the vehicle and
+// publishes it while a pass is measured; the side scanners stamp each of their scans with it. The
+// sensor behind it is chosen by [LidarType] Front: 0 a ROD4 scanner driven here (own acquisition
+// thread, ASCII polar telegrams), 2 a SICK LMS511, 3 an RSL 430. For the two latter kinds this class
+// creates the sensor object and feeds its distances through SickLMSScanning, keeping the same states;
+// those sensors are not built in yet, so their kinds report "not connected" and the engine runs the
+// distance sensor instead.
+//
+// Threading contract:
+// - The user-interface thread calls the set-up, connection, background and state operations; the
+//   engine calls startRecording, stopRecording and stopMeasuring from the side-scanner thread that
+//   sees a passage edge. Set-up happens while the acquisition is stopped.
+// - The ROD4 acquisition thread is the only writer of distance (SickLMSScanning, on the
+//   user-interface thread, for the other kinds); state and distance are single values the side
+//   threads read without a lock.
+// - modelMutex_ guards the window and the background between the thread (object test, recording
+//   header) and the caller.
+// - Signals are emitted from the acquisition thread (queued to receivers elsewhere) or, for the SICK
+//   and RSL kinds, from the user-interface thread.
+class ROD4ScannerFront : public QObject, public engine::FrontScannerDevice
+{
+    Q_OBJECT
+public:
+    static constexpr int kLidarRod4 = 0;
+    static constexpr int kLidarSick = 2;
+    static constexpr int kLidarRsl430 = 3;
+    // Readings nearer than this are glitches; the previous distance stands.
+    static constexpr int kShortestDistance = 180;
+
+    // Opens (truncating) the debug log `debugLogPath` and reads the sensor kind and its address.
+    explicit ROD4ScannerFront(QObject* parent = nullptr,
+                              const QString& debugLogPath = QStringLiteral("FrontDebuginfo.txt"));
+    ~ROD4ScannerFront() override;
+
+    void setWaits(const ScannerWaits& waits) { waits_ = waits; }
+    void setSleeper(engine::Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+
+    // --- engine::FrontScannerDevice ---
+    bool connectScanner() override;
+    void disconnectScanner() override;
+    void setStartBeam(int beam) override;
+    void setEndBeam(int beam) override;
+    void setRotation(int rotation) override;
+    bool buildBackgroundFromGeometry(int x, int y) override;
+    void setIdleDistance(int millimetres) override;
+    void setEngine(engine::Kestran* engine) override { engine_ = engine; }
+    // Starts the ROD4 acquisition thread (state 3); refused without an open link and with a beam
+    // window outside the beam tables.
+    bool startAcquisition() override;
+    void stopAcquisition() override;
+    void startMeasuring() override { state_ = engine::kStateMeasuring; }
+    void stopMeasuring() override { state_ = engine::kStateNotMeasuring; }
+    void startRecording(const QString& basePath) override;
+    void stopRecording() override { recording_.close(); }
+    int state() const override { return state_; }
+    int distance() const override { return distance_; }
+
+    int lidarType() const { return lidarType_; }
+    bool connected() const { return connected_; }
+    int frontHeight() const { return frontHeight_; }
+    int filterCount() const { return filterCount_; }
+    int idleDistance() const { return idleDistance_; }
+    int startBeam() const;
+    int endBeam() const;
+    int beamCount() const;
+    int rotation() const;
+    std::vector<int> background() const;
+    ScanCounters counters() const { return counter_.counters(); }
+    // The acquisition thread's result: 0 after a clean stop; -1 "M-", -2 "DS", -3 "CS", -8 "M+"
+    // failed; empty while it runs or before it ran.
+    std::optional<int> acquisitionResult() const;
+
+    // The object test of one scan: with enough object beams the distance becomes the smallest
+    // horizontal distance among them. Writes a line to the debug log when there is no background.
+    bool detectObject(Leuze::ROD4::ScanTelegram& telegram, int minCount);
+    // Everything the acquisition thread does with one telegram text.
+    void processTelegram(const std::string& text);
+
+public slots:
+    // A distance from the SICK or RSL 430 sensor.
+    void SickLMSScanning(int dist);
+    void RSLSettingError(int code);
+
+signals:
+    void Scanning(int distance);
+    void Waiting();
+    void SettingError(int code);
+
+private:
+    void wait(int milliseconds) const;
+    void acquisitionThread();
+    void logLine(const QString& text);
+
+    std::atomic<int> state_{engine::kStateIdle};
+    LinkSettings linkSettings_;
+    std::unique_ptr<Leuze::Connection> connection_;
+    std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> asciiProtocol_;
+    int lidarType_ = kLidarRod4;
+    QString address_;
+    int port_ = 0;
+    engine::Kestran* engine_ = nullptr;
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+    std::atomic<int> acquisitionResult_{kNoResult};
+    static constexpr int kNoResult = 1;
+
+    mutable std::mutex modelMutex_;
+    std::vector<int> background_; // empty: none
+    int startBeam_ = 265;
+    int endBeam_ = 510;
+    int beamCount_ = 245;
+    int rotation_ = 0;
+    std::optional<std::pair<int, int>> acquisitionWindow_;
+
+    std::atomic<int> distance_{0};
+    int previousDistance_ = 0;
+    double scanTime_ = 0;
+    int frontHeight_ = 3200;
+    int filterCount_ = 3;
+    std::atomic<int> idleDistance_{21000};
+
+    std::mutex logMutex_;
+    std::FILE* debugLog_ = nullptr;
+    RecordingFile recording_;
+
+    Leuze::ROD4::ScanTelegram telegram_;
+    std::vector<std::uint16_t> ranges_;
+    std::string line_;
+    ScanCounter counter_;
+
+    ScannerWaits waits_;
+    engine::Sleeper sleeper_;
+};
+
+} // namespace scanners

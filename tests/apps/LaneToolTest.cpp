@@ -1,0 +1,206 @@
+// kestran-lane as a process against lanesim serve as a process, the way an integrator runs them: the
+// pass is recorded under Datas/<mode>, evaluated when the vehicle has left, replayed by kestran-replay
+// to the same result, and measured within the tolerances against the vehicle's truth. Also the exit
+// statuses of the tool and its status report.
+#include "support/LiveTruth.h"
+#include "sys/Clock.h"
+#include "sys/Tcp.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLane = QStringLiteral(KESTRAN_LANE);
+const QString kLanesim = QStringLiteral(KESTRAN_LANESIM);
+const QString kReplay = QStringLiteral(KESTRAN_REPLAY);
+
+// The next line the process writes on the channel, or an empty one at the deadline or its end.
+QByteArray ReadLine(QProcess& process, QProcess::ProcessChannel channel, double seconds)
+{
+    process.setReadChannel(channel);
+    const double deadline = sys::Now() + seconds;
+    while (!process.canReadLine() && sys::Now() < deadline) {
+        if (!process.waitForReadyRead(100) && process.state() != QProcess::Running)
+            break;
+        process.setReadChannel(channel);
+    }
+    return process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+}
+
+QJsonObject Json(const QByteArray& line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+
+// lanesim serve on a free port, with the station's settings for its lane in the folder.
+class LaneToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dir.setAutoRemove(!qEnvironmentVariableIsSet("KEEP_LANE_DIR"));
+        std::printf("station folder %s\n", qPrintable(dir.path()));
+        uint16_t port = 0;
+        {
+            sys::UniqueFd probe = sys::ListenTcp(*sys::ParseIPv4("127.0.60.3"), 0, 1);
+            port = sys::LocalPort(probe.get());
+        }
+        lanesim.start(kLanesim, {"serve", "--port", QString::number(port), "--control", "none", "--approach",
+                                 "1000", "--ini", dir.path()});
+        ASSERT_TRUE(lanesim.waitForStarted(5000));
+        ASSERT_EQ(Json(ReadLine(lanesim, QProcess::StandardOutput, 10))["event"].toString(), "ready");
+        // The speed of a pass is sensitive to threads held up on a busy machine (LiveLaneTest).
+        QSettings(dir.filePath("RAR4ezerIdarav.ini"), QSettings::IniFormat)
+            .setValue("LED/LimitVelocity", 1800);
+    }
+    void TearDown() override
+    {
+        lanesim.write("quit\n");
+        if (!lanesim.waitForFinished(5000))
+            lanesim.kill();
+    }
+
+    QTemporaryDir dir;
+    QProcess lanesim;
+};
+
+// Runs kestran-replay on the pass in the station folder; its JSON line.
+QJsonObject Replay(const QString& folder, const QString& prefix, int frontReference)
+{
+    QProcess replay;
+    replay.setWorkingDirectory(folder);
+    replay.start(kReplay, {"--json", "--front-reference", QString::number(frontReference), prefix});
+    EXPECT_TRUE(replay.waitForFinished(60000));
+    EXPECT_EQ(replay.exitCode(), 0) << replay.readAllStandardError().toStdString();
+    return Json(replay.readAllStandardOutput().trimmed());
+}
+
+engine::PassReport ReportOf(const QJsonObject& o)
+{
+    engine::PassReport r;
+    r.length = o["length"].toInt();
+    r.width = o["width"].toInt();
+    r.height = o["height"].toInt();
+    r.leftfender = o["leftfender"].toInt();
+    r.rightfender = o["rightfender"].toInt();
+    r.cargoboxwidth = o["cargoboxwidth"].toInt();
+    r.cargoboxlength = o["cargoboxlength"].toInt();
+    return r;
+}
+
+TEST_F(LaneToolTest, VehiclesPassAndAreMeasured)
+{
+    for (const char* kind : {"H11", "K33"}) {
+        SCOPED_TRACE(kind);
+        QProcess lane;
+        lane.setWorkingDirectory(dir.path());
+        lane.start(kLane,
+                   {"measure", "--type", kind, "--background", "geometry", "--no-images", "--timeout", "90"});
+        ASSERT_TRUE(lane.waitForStarted(5000));
+        // The vehicle sets off once the station measures.
+        QByteArray progress;
+        while (!progress.contains("waiting for a vehicle")) {
+            progress = ReadLine(lane, QProcess::StandardError, 30);
+            ASSERT_FALSE(progress.isEmpty()) << "kestran-lane did not start measuring";
+        }
+        lanesim.write(QByteArray("drive ") + kind + " 1111\n");
+        QJsonObject truth;
+        while (truth.isEmpty()) {
+            const QByteArray line = ReadLine(lanesim, QProcess::StandardOutput, 10);
+            ASSERT_FALSE(line.isEmpty()) << "no vehicle report from lanesim";
+            if (Json(line)["event"].toString() == "vehicle")
+                truth = Json(line);
+        }
+
+        ASSERT_TRUE(lane.waitForFinished(120000));
+        lane.setReadChannel(QProcess::StandardOutput);
+        const QByteArray out = lane.readAllStandardOutput().trimmed();
+        const QByteArray err = lane.readAllStandardError();
+        ASSERT_EQ(lane.exitCode(), 0) << out.toStdString() << "\n" << err.toStdString();
+        EXPECT_TRUE(err.contains("missed): left")) << err.toStdString();
+        QJsonObject live = Json(out);
+        EXPECT_TRUE(live["ok"].toBool());
+        const QString prefix = live["path"].toString();
+        EXPECT_TRUE(prefix.startsWith(QStringLiteral("Datas//%1//R").arg(truth["mode"].toInt())));
+        for (const char* suffix : {"0.rec", "1.rec", "F.rec"})
+            EXPECT_TRUE(QFile::exists(dir.filePath(prefix + suffix))) << suffix;
+
+        QJsonObject offline = Replay(dir.path(), prefix, truth["frontReference"].toInt());
+        // Every evaluation draws its pictures under a name of its own.
+        live.remove("imagename");
+        offline.remove("imagename");
+        EXPECT_EQ(live, offline);
+        testsupport::ExpectLivePassMatchesTruth(ReportOf(live), truth);
+    }
+}
+
+TEST_F(LaneToolTest, StatusReportsTheDevices)
+{
+    QProcess lane;
+    lane.setWorkingDirectory(dir.path());
+    lane.start(kLane, {"status", "--background", "geometry", "--hold", "1", "--no-waits"});
+    ASSERT_TRUE(lane.waitForFinished(30000));
+    EXPECT_EQ(lane.exitCode(), 0) << lane.readAllStandardError().toStdString();
+    const QJsonObject status = Json(lane.readAllStandardOutput().trimmed());
+    EXPECT_EQ(status["systemState"].toInt(), 6);
+    EXPECT_EQ(status["deviceMask"].toInt(), 14);
+    for (const char* scanner : {"left", "right", "front"}) {
+        const QJsonObject s = status[scanner].toObject();
+        EXPECT_GT(s["scans"].toInt(), 10) << scanner;
+        EXPECT_EQ(s["missed"].toInt(), 0) << scanner;
+    }
+    EXPECT_EQ(status["left"].toObject()["state"].toInt(), 6);
+    EXPECT_EQ(status["front"].toObject()["state"].toInt(), 3);
+}
+
+struct ExitCase
+{
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* message;
+};
+
+TEST(LaneToolExit, DeviceAndUsageErrors)
+{
+    QTemporaryDir dir;
+    // Nobody serves these scanners.
+    QSettings ini(dir.filePath("RAR4ezerIdarav.ini"), QSettings::IniFormat);
+    for (const char* key : {"TCP/IPLeft", "TCP/IPRight", "TCP/IPFront"})
+        ini.setValue(key, "127.0.60.9");
+    ini.setValue("TCP/Port", 1);
+    ini.setValue("TCP/FrontPort", 1);
+    ini.setValue("Connection/Protocol", "ASCII_POLAR");
+    ini.sync();
+    const ExitCase cases[] = {
+        {"no command", {}, 2, "no command given"},
+        {"unknown command", {"drive"}, 2, "unknown command"},
+        {"bad mode", {"measure", "--mode", "9"}, 2, "--mode needs"},
+        {"bad background", {"status", "--background", "sky"}, 2, "--background needs"},
+        {"no devices",
+         {"measure", "--no-waits"},
+         2,
+         "the devices did not start: not connected: left scanner"},
+        {"help", {"--help"}, 0, ""},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess lane;
+        lane.setWorkingDirectory(dir.path());
+        lane.start(kLane, c.arguments);
+        ASSERT_TRUE(lane.waitForFinished(30000));
+        EXPECT_EQ(lane.exitCode(), c.status);
+        const QString err = QString::fromUtf8(lane.readAllStandardError());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
+        EXPECT_TRUE(lane.readAllStandardOutput().isEmpty() == (c.status != 0));
+    }
+}
+
+} // namespace
