@@ -203,12 +203,17 @@ bool ROD4ScannerFront::buildBackgroundFromGeometry(int x, int y)
         std::lock_guard lock(modelMutex_);
         background_.clear();
         if (const auto problem = engine::BeamWindowProblem(startBeam_, endBeam_, rotation_)) {
-            qCWarning(lcScanners).noquote() << "front scanner has no background:" << *problem;
-            return false;
+            if (usesBeamWindow()) {
+                qCWarning(lcScanners).noquote() << "front scanner has no background:" << *problem;
+                return false;
+            }
+            // [Calibration] FrontEnd is the RSL 430's window end too; the sensors have theirs.
+            qCInfo(lcScanners).noquote() << "front scanner: no ROD4 background for the window:" << *problem;
+        } else {
+            background_ = engine::GeometryBackground(x, y, startBeam_, beamCount_, rotation_);
+            for (size_t i = 0; i < background_.size(); ++i)
+                qCDebug(lcScanners, "BackgroundDatas[%d]:%d", int(i), background_[i]);
         }
-        background_ = engine::GeometryBackground(x, y, startBeam_, beamCount_, rotation_);
-        for (size_t i = 0; i < background_.size(); ++i)
-            qCDebug(lcScanners, "BackgroundDatas[%d]:%d", int(i), background_[i]);
     }
     logLine(QStringLiteral("系统背景成功创建"));
     return true;

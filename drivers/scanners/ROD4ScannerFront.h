@@ -84,6 +84,8 @@ public:
     void stopRecording() override { recording_.close(); }
     int state() const override { return state_; }
     int distance() const override { return distance_; }
+    // Only the ROD4 kind looks its beams up in the beam tables.
+    bool usesBeamWindow() const override { return lidarType_ == kLidarRod4; }
 
     int lidarType() const { return lidarType_; }
     bool connected() const { return connected_; }

@@ -264,6 +264,24 @@ TEST_F(SweepFrontTest, TheSensorKindsConnectEvenWhenNobodyIsThere)
     EXPECT_EQ(front->rslSensor()->state(), QAbstractSocket::UnconnectedState) << "the port is given back";
 }
 
+TEST_F(SweepFrontTest, FrontEndIsTheRslWindowEndToo)
+{
+    makeScanner("[LidarType]\nFront=3\n[TCP]\nFrontPort=0\n");
+    ASSERT_TRUE(front->connectScanner());
+    EXPECT_FALSE(front->usesBeamWindow());
+    front->setStartBeam(460);
+    front->setEndBeam(885);
+    EXPECT_TRUE(front->buildBackgroundFromGeometry(sweep.areaX, sweep.height));
+    EXPECT_TRUE(front->background().empty()) << "no ROD4 background past the beam tables";
+    EXPECT_EQ(front->rslSensor()->background().size(), 900u);
+
+    makeScanner();
+    EXPECT_TRUE(front->usesBeamWindow());
+    front->setStartBeam(460);
+    front->setEndBeam(885);
+    EXPECT_FALSE(front->buildBackgroundFromGeometry(sweep.areaX, sweep.height));
+}
+
 TEST_F(SweepFrontTest, TheSickSensorGivesTheFrontDistance)
 {
     twins::Lms511TwinOptions o;
