@@ -55,8 +55,9 @@ TEST(BackgroundFileTest, SecondLineIsFittedToTheWindow)
         SCOPED_TRACE(c.name);
         const auto file = ParseBackgroundFile(c.text);
         ASSERT_EQ(file.has_value(), c.values.has_value());
-        if (file)
+        if (file) {
             EXPECT_EQ(file->values, *c.values);
+        }
     }
     // A window of 265 to 500 holds 235 beams and reads no more values than that.
     std::string longLine = "265\t500\n";
