@@ -68,6 +68,10 @@ public:
 
     virtual int state() const = 0;
     virtual int distance() const = 0;
+    // Whether the front window ("FrontStart", "FrontEnd", "FrontRotate") is a ROD4 beam window that
+    // must lie within the beam tables. A sensor that sweeps with angles of its own reads "FrontEnd"
+    // its own way (the RSL 430's window end, up to 900) and is not held to them.
+    virtual bool usesBeamWindow() const { return true; }
 };
 
 // The laser distance sensor that stands in for the front scanner when that cannot be connected.

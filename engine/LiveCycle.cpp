@@ -107,7 +107,8 @@ bool Kestran::SystemInit()
         const int start = config::ProfileInt(keys::FrontStart);
         const int end = config::ProfileInt(keys::FrontEnd);
         const int rotation = config::ProfileInt(keys::FrontRotate);
-        if (const auto problem = BeamWindowProblem(start, end, rotation)) {
+        if (const auto problem = BeamWindowProblem(start, end, rotation);
+            problem && front->usesBeamWindow()) {
             frontReady_ = false;
             emit Processing(windowText(QStringLiteral("前置雷达"), start, end, rotation));
             return failInit(QStringLiteral("front scanner: ") + *problem);

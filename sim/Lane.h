@@ -49,6 +49,18 @@ struct FrontScannerSetup
     int beamCount() const { return endBeam - startBeam; }
 };
 
+// A front sensor that sweeps a vertical plane along the lane (the SICK LMS511 and RSL 430 kinds):
+// hung above the lane centre, `toSidePlane` ahead of the side scanners' plane like the ROD4 front
+// scanner, and high enough for every vehicle to pass under it. Its angles are measured from
+// straight down, positive towards the approaching vehicle; its readings are ranges along the beam,
+// which the drivers turn into horizontal distances.
+struct FrontSweepSetup
+{
+    int height = 5500; // "FrontY": vertical distance to the floor
+    int areaX = 25000; // "FrontX": horizontal distance to the far end of the detection area
+    int toSidePlane = 22000;
+};
+
 // A vertical light curtain in the side scanners' plane, its beams running across the lane, stacked
 // from `lowestBeam` upwards. It covers the coupling height of semi-trailers.
 struct LightCurtainSetup
@@ -65,6 +77,7 @@ struct Lane
     SideScannerSetup left;
     SideScannerSetup right;
     FrontScannerSetup front;
+    FrontSweepSetup sweep;
     LightCurtainSetup curtain;
     double scanPeriod = 0.04; // 25 scans per second
     int rangeNoise = 3;       // mm, largest deviation of a range

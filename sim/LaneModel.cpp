@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <numbers>
 #include <random>
 
 namespace sim {
@@ -15,7 +16,7 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kBeamStep = 0.006283185; // one beam step in radians, as the drivers use it
 
-enum Channel { LeftChannel = 1, RightChannel = 2, FrontChannel = 3 };
+enum Channel { LeftChannel = 1, RightChannel = 2, FrontChannel = 3, SweepChannel = 4 };
 
 std::uint64_t splitMix(std::uint64_t x)
 {
@@ -157,6 +158,31 @@ std::vector<std::uint16_t> LaneModel::FrontScan(double time, int firstBeam, int 
         ranges[size_t(i)] = toRange(t, offsets[size_t(i)]);
     }
     return ranges;
+}
+
+double LaneModel::TrueSweepDistance(double time) const
+{
+    return lane_.sweep.toSidePlane - schedule_.FrontPosition(time);
+}
+
+void LaneModel::FrontSweepScan(double time, double firstDegrees, double stepDegrees,
+                               std::span<std::uint16_t> ranges) const
+{
+    const FrontSweepSetup& f = lane_.sweep;
+    const double nearest = TrueSweepDistance(time);
+    const auto& boxes = vehicle_.CentreSilhouette();
+    const Point origin{0, double(f.height)};
+    std::vector<int> offsets;
+    noise(SweepChannel, time, offsets, int(ranges.size()));
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const double angle = (firstDegrees + double(i) * stepDegrees) * std::numbers::pi / 180.0;
+        // x runs along the lane from the sensor towards the approaching vehicle.
+        const Point direction{std::sin(angle), -std::cos(angle)};
+        double t = noiseFreeRange(origin, direction, 1, f.areaX, {});
+        for (const Vehicle::SilhouetteBox& b : boxes)
+            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low, b.high));
+        ranges[i] = toRange(t, offsets[i]);
+    }
 }
 
 int LaneModel::FrontDistance(double time) const

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace sim {
@@ -53,6 +54,12 @@ public:
     int FrontDistance(double time) const;
     // Horizontal distance from the front scanner to the vehicle's front.
     double TrueFrontDistance(double time) const;
+    // Ranges (mm, 0 for no echo) of a sweeping front sensor (lane().sweep) at `time`, for the angles
+    // firstDegrees + i * stepDegrees from straight down, one per element of `ranges`.
+    void FrontSweepScan(double time, double firstDegrees, double stepDegrees,
+                        std::span<std::uint16_t> ranges) const;
+    // Horizontal distance from the sweeping front sensor to the vehicle's front.
+    double TrueSweepDistance(double time) const;
     // Light-curtain beam bytes (beam 0 lowest, most significant bit first; a set bit is a free beam).
     std::vector<std::uint8_t> LightCurtainBytes(double time) const;
     // The curtain's 34-byte telegram: 0x20, address, beam-byte count, the beam bytes, zero padding.

@@ -90,6 +90,28 @@ const char* ProtocolOf(Rod4Format format)
     return "";
 }
 
+const char* LaneFrontSensorName(LaneFrontSensor sensor)
+{
+    switch (sensor) {
+    case LaneFrontSensor::Rod4:
+        return "rod4";
+    case LaneFrontSensor::Lms511:
+        return "lms511";
+    case LaneFrontSensor::Rsl430:
+        return "rsl430";
+    }
+    return "";
+}
+
+std::optional<LaneFrontSensor> LaneFrontSensorFromName(std::string_view name)
+{
+    for (LaneFrontSensor s : {LaneFrontSensor::Rod4, LaneFrontSensor::Lms511, LaneFrontSensor::Rsl430}) {
+        if (name == LaneFrontSensorName(s))
+            return s;
+    }
+    return std::nullopt;
+}
+
 LaneServer::LaneServer(LaneServerOptions options, LineSink events)
     : options_(std::move(options)), events_(std::move(events)),
       localTimeAtStart_(QDateTime::currentDateTime()), clockAtStart_(sys::Now())
@@ -110,6 +132,23 @@ LaneServer::LaneServer(LaneServerOptions options, LineSink events)
         twins_[index(s)] = std::make_unique<Rod4Twin>(std::move(o));
     }
     LaneTraffic* traffic = traffic_.get();
+    const SweepRangeSource sweep = [traffic](double time, double first, double step,
+                                             std::span<uint16_t> ranges) {
+        traffic->FillSweep(time, first, step, ranges);
+    };
+    if (options_.frontSensor == LaneFrontSensor::Lms511) {
+        Lms511TwinOptions o;
+        o.rateHz = options_.rateHz;
+        o.onClock = true;
+        o.device.ranges = sweep;
+        lms511_ = std::make_unique<Lms511Twin>(std::move(o));
+    } else if (options_.frontSensor == LaneFrontSensor::Rsl430) {
+        Rsl430TwinOptions o;
+        o.rateHz = options_.rateHz;
+        o.onClock = true;
+        o.ranges = sweep;
+        rsl430_ = std::make_unique<Rsl430Twin>(std::move(o));
+    }
     if (!options_.curtainLink.empty()) {
         CmlTwinOptions o;
         o.rateHz = options_.rateHz;
@@ -137,6 +176,25 @@ bool LaneServer::Start(std::string& error)
             return false;
         }
     }
+    LaneEndpoint& sensor = options_.sweepSensor;
+    if (lms511_) {
+        if (!lms511_->listenTcp(sensor.address, sensor.port, error)) {
+            error = "front sensor: " + error;
+            Stop();
+            return false;
+        }
+        sensor.port = lms511_->port();
+        lms511_->start();
+        qCInfo(lcTwins, "front sensor lms511: listening on %s", sensor.text().c_str());
+    } else if (rsl430_) {
+        if (!rsl430_->open(sensor.address, options_.station.address, options_.station.port, error)) {
+            error = "front sensor: " + error;
+            Stop();
+            return false;
+        }
+        rsl430_->start();
+        qCInfo(lcTwins, "front sensor rsl430: sending to %s", options_.station.text().c_str());
+    }
     const std::pair<PtyTwin*, const std::string*> serial[] = {{curtain_.get(), &options_.curtainLink},
                                                               {sensor_.get(), &options_.sensorLink}};
     for (const auto& [twin, link] : serial) {
@@ -154,6 +212,10 @@ bool LaneServer::Start(std::string& error)
 
 void LaneServer::Stop()
 {
+    if (lms511_)
+        lms511_->stop();
+    if (rsl430_)
+        rsl430_->stop();
     for (LaneScanner s : kLaneScanners)
         TakeOffline(s);
     if (curtain_)
@@ -393,6 +455,11 @@ QJsonObject LaneServer::Description() const
         o[QStringLiteral("sensor")] = QString::fromStdString(options_.sensorLink);
     o[QStringLiteral("rate")] = options_.rateHz;
     o[QStringLiteral("protocol")] = QLatin1String(ProtocolOf(options_.sideFormat));
+    o[QStringLiteral("frontSensor")] = QLatin1String(LaneFrontSensorName(options_.frontSensor));
+    if (lms511_)
+        o[QStringLiteral("lms511")] = QString::fromStdString(options_.sweepSensor.text());
+    if (rsl430_)
+        o[QStringLiteral("rsl430")] = QString::fromStdString(options_.station.text());
     o[QStringLiteral("clock")] = sys::Now();
     return o;
 }
@@ -424,10 +491,20 @@ bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* 
     ini.setValue(QStringLiteral("Type"), QStringLiteral("TCP"));
     ini.setValue(QStringLiteral("Protocol"), QLatin1String(ProtocolOf(server.options().sideFormat)));
     ini.endGroup();
-    ini.beginGroup(QStringLiteral("LidarType"));
-    ini.setValue(QStringLiteral("Front"), 0);
-    ini.endGroup();
     const LaneServerOptions& o = server.options();
+    ini.beginGroup(QStringLiteral("LidarType"));
+    ini.setValue(QStringLiteral("Front"), o.frontSensor == LaneFrontSensor::Lms511   ? 2
+                                          : o.frontSensor == LaneFrontSensor::Rsl430 ? 3
+                                                                                     : 0);
+    ini.endGroup();
+    if (o.frontSensor != LaneFrontSensor::Rod4) {
+        const bool sick = o.frontSensor == LaneFrontSensor::Lms511;
+        ini.setValue(QStringLiteral("TCP/IPFront"), QString::fromStdString(o.sweepSensor.address));
+        ini.setValue(QStringLiteral("TCP/FrontPort"), int(sick ? o.sweepSensor.port : o.station.port));
+        ini.setValue(QStringLiteral("Calibration/FrontX"), o.lane.sweep.areaX);
+        ini.setValue(QStringLiteral("Calibration/FrontY"), o.lane.sweep.height);
+        ini.remove(QStringLiteral("Calibration/FrontEnd"));
+    }
     if (!o.curtainLink.empty()) {
         ini.setValue(QStringLiteral("CML/ComPort"), QString::number(kLaneCurtainPort));
         ini.setValue(QStringLiteral("SerialDevices/COM%1").arg(kLaneCurtainPort),

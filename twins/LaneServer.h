@@ -3,8 +3,10 @@
 #include "sim/Lane.h"
 #include "twins/CmlTwin.h"
 #include "twins/LaneTraffic.h"
+#include "twins/Lms511Twin.h"
 #include "twins/OdsTwin.h"
 #include "twins/Rod4Twin.h"
+#include "twins/Rsl430Twin.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -33,6 +35,14 @@ struct LaneEndpoint
 std::optional<Rod4Format> Rod4FormatFromProtocol(std::string_view protocol);
 const char* ProtocolOf(Rod4Format format);
 
+// The sensor the station uses as its front scanner: the ROD4 front scanner, or a sweeping front
+// sensor hung above the lane in its place (sim::FrontSweepSetup).
+enum class LaneFrontSensor { Rod4, Lms511, Rsl430 };
+
+// "rod4", "lms511", "rsl430".
+const char* LaneFrontSensorName(LaneFrontSensor sensor);
+std::optional<LaneFrontSensor> LaneFrontSensorFromName(std::string_view name);
+
 struct LaneServerOptions
 {
     sim::Lane lane = sim::DefaultLane();
@@ -43,6 +53,12 @@ struct LaneServerOptions
     std::array<Rod4Faults, 3> faults{};
     // Where a vehicle's front is when it appears; default: 1 m beyond the front scanner's reach.
     std::optional<double> approachMm;
+    // With a sweeping front sensor the ROD4 front twin still runs, but the station is set up for
+    // the sensor: an LMS511 listens on `sweepSensor`, an RSL 430 sends from its address to
+    // `station` (the station's V1.0/LocalIP and [TCP] FrontPort).
+    LaneFrontSensor frontSensor = LaneFrontSensor::Rod4;
+    LaneEndpoint sweepSensor{"127.0.60.5", 2111};
+    LaneEndpoint station{"127.0.0.1", 2111};
     // The serial devices on pseudo-terminals, served when a link name is given: the light curtain
     // (in the side scanners' plane) and the distance sensor (where the front scanner stands).
     std::string curtainLink;
@@ -119,6 +135,8 @@ private:
     LineSink events_;
     std::unique_ptr<LaneTraffic> traffic_; // outlives the twins, which read it
     std::array<std::unique_ptr<Rod4Twin>, 3> twins_;
+    std::unique_ptr<Lms511Twin> lms511_;
+    std::unique_ptr<Rsl430Twin> rsl430_;
     std::array<bool, 3> online_{};
     std::unique_ptr<CmlTwin> curtain_;
     std::unique_ptr<OdsTwin> sensor_;
@@ -129,11 +147,14 @@ private:
 
 // The station's settings for this lane: the gantry (sim::WriteLaneIni), the scanners' addresses and
 // ports ([TCP] IPLeft, IPRight, IPFront, Port, FrontPort), the link ([Connection] Type "TCP",
-// Protocol) and a ROD4 front scanner ([LidarType] Front 0); with the serial twins also their ports
-// ([CML] ComPort 7, [ODS] ComPort 2, [SerialDevices] COM7 and COM2 naming the links) and the distance
-// sensor's distance to the gate ([Calibration] ODS2Scanner). Other keys of the file are kept. False
-// with a message when the file cannot be written or the side scanners do not share one port, which
-// the settings cannot express.
+// Protocol) and the front sensor ([LidarType] Front 0, 2 or 3). For a sweeping front sensor
+// [Calibration] FrontX and FrontY describe its detection area, [TCP] IPFront and FrontPort lead to
+// it (an RSL 430: FrontPort is the station's port it sends to), and FrontEnd is left out so that the
+// RSL 430 tests its whole window. With the serial twins also their ports ([CML] ComPort 7, [ODS]
+// ComPort 2, [SerialDevices] COM7 and COM2 naming the links) and the distance sensor's distance to
+// the gate ([Calibration] ODS2Scanner). Other keys of the file are kept. False with a message when the
+// file cannot be written or the side scanners do not share one port, which the settings cannot
+// express.
 bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* error = nullptr);
 
 } // namespace twins

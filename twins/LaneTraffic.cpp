@@ -153,6 +153,32 @@ void LaneTraffic::Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ran
     }
 }
 
+void LaneTraffic::FillSweep(double time, double firstDegrees, double stepDegrees,
+                            std::span<uint16_t> ranges) const
+{
+    std::vector<std::shared_ptr<const sim::LaneModel>> onLane;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_) {
+            if (e.vehicle.start <= time && time < e.vehicle.leave)
+                onLane.push_back(e.vehicle.model);
+        }
+    }
+    if (onLane.empty()) {
+        empty_.FrontSweepScan(time, firstDegrees, stepDegrees, ranges);
+        return;
+    }
+    std::fill(ranges.begin(), ranges.end(), uint16_t(0));
+    std::vector<uint16_t> r(ranges.size());
+    for (const auto& model : onLane) {
+        model->FrontSweepScan(time, firstDegrees, stepDegrees, r);
+        for (size_t i = 0; i < r.size(); ++i) {
+            if (r[i] != 0 && (ranges[i] == 0 || r[i] < ranges[i]))
+                ranges[i] = r[i];
+        }
+    }
+}
+
 std::vector<LaneVehicle> LaneTraffic::TakeStarted(double now)
 {
     std::vector<LaneVehicle> started;

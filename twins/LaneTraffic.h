@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     // the nearest vehicle front on the lane, or the far end of the front detection area when none
     // is nearer.
     int SensorDistance(double time) const;
+
+    // The sweeping front sensor's ranges at `time` (sim::LaneModel::FrontSweepScan), each the
+    // nearest echo of the vehicles on the lane.
+    void FillSweep(double time, double firstDegrees, double stepDegrees, std::span<uint16_t> ranges) const;
 
     // Vehicles that have appeared by `now` and were not taken before.
     std::vector<LaneVehicle> TakeStarted(double now);

@@ -6,4 +6,6 @@ int RunCmlCommand(int argc, char** argv);
 int RunOdsCommand(int argc, char** argv);
 int RunRecordCommand(int argc, char** argv);
 int RunRod4Command(int argc, char** argv);
+int RunLms511Command(int argc, char** argv);
+int RunRsl430Command(int argc, char** argv);
 int RunServeCommand(int argc, char** argv);

@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "                     [--control ADDR:PORT | --control none] [--rate HZ]\n"
     "                     [--protocol ASCII_POLAR|ASCII_CARTESIAN|BINARY] [--fault SCANNER:FAULT]...\n"
     "                     [--approach MM] [--cml PATH] [--ods PATH] [--ini DIR] [--ready-file PATH]\n"
+    "                     [--front-sensor rod4|lms511|rsl430 [--sensor ADDR[:PORT]] [--station ADDR:PORT]]\n"
     "                     [--vehicle KIND [--speed MMPS] [--seed N] [--length MM] [--after S]]...\n"
     "\n"
     "  --left/--right/--front  scanner addresses (default 127.0.60.3, .4, .5), port --port (9008)\n"
@@ -43,6 +44,9 @@ constexpr const char* kUsage =
     "                          linked as PATH\n"
     "  --ini DIR               write the lane's settings to DIR/RAR4ezerIdarav.ini\n"
     "  --ready-file PATH       written (the ready line) once every listener is up; removed at exit\n"
+    "  --front-sensor S        the station's front sensor (default rod4); lms511 or rsl430 hang above the\n"
+    "                          lane in its place: an LMS511 listening on --sensor (127.0.60.5:2111), an\n"
+    "                          RSL 430 sending from --sensor's address to --station (127.0.0.1:2111)\n"
     "  --vehicle KIND          drive a vehicle (K33 K31 H11 H17 K11 Q11 B12 B14 B15 B18) at SPEED mm/s\n"
     "                          (1111), S seconds after the lane is ready (0)\n"
     "\n"
@@ -179,6 +183,16 @@ std::string Parse(int argc, char** argv, Options& o)
             if (value.empty())
                 return bad;
             (arg == "--cml" ? o.server.curtainLink : o.server.sensorLink) = std::string(value);
+        } else if (arg == "--front-sensor") {
+            const auto sensor = twins::LaneFrontSensorFromName(value);
+            if (!sensor)
+                return bad;
+            o.server.frontSensor = *sensor;
+        } else if (arg == "--sensor" || arg == "--station") {
+            bool portGiven = false;
+            twins::LaneEndpoint& e = arg == "--sensor" ? o.server.sweepSensor : o.server.station;
+            if (!ParseEndpoint(value, e, portGiven) || (arg == "--station" && !portGiven))
+                return bad;
         } else if (arg == "--ini") {
             o.iniDir = QString::fromLocal8Bit(value.data(), qsizetype(value.size()));
         } else if (arg == "--ready-file") {

@@ -19,6 +19,8 @@ constexpr Subcommand kSubcommands[] = {
     {"ods", RunOdsCommand, "a laser distance sensor on a pseudo-terminal"},
     {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
     {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
+    {"lms511", RunLms511Command, "a SICK LMS511 front sensor on TCP"},
+    {"rsl430", RunRsl430Command, "a Leuze RSL 430 front sensor sending UDP datagrams"},
     {"serve", RunServeCommand, "the lane's three ROD4 scanners with simulated vehicles driving through"},
 };
 

@@ -1,6 +1,7 @@
 #include "drivers/scanners/ROD4ScannerFront.h"
 
 #include "config/Gbk.h"
+#include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/ProfileIni.h"
 #include "drivers/rod4/AsciiCodec.h"
@@ -56,8 +57,10 @@ void ROD4ScannerFront::logLine(const QString& text)
 
 bool ROD4ScannerFront::connectScanner()
 {
-    if (thread_.joinable() || connection_)
+    if (thread_.joinable() || connection_ || sickSensor_ || rslSensor_)
         disconnectScanner();
+    sickSensor_.reset();
+    rslSensor_.reset();
     frontHeight_ = config::ProfileInt(keys::frontDriver::HeightFront);
     filterCount_ = config::ProfileInt(keys::frontDriver::FrontFilterNum);
     linkSettings_.type = config::ProfileString(keys::connection::Type);
@@ -88,11 +91,23 @@ bool ROD4ScannerFront::connectScanner()
         state_ = engine::kStateConnected;
         return connected_;
     }
-    if (lidarType_ == kLidarSick || lidarType_ == kLidarRsl430) {
-        qCWarning(lcScanners) << "front scanner: sensor kind" << lidarType_
-                              << "is not built into this station; the distance sensor stands in";
-        connected_ = false;
-        return false;
+    if (lidarType_ == kLidarSick) {
+        sickSensor_ = std::make_unique<pacpus::SickLMSSensor>(QStringLiteral("FrontLMS511"), address_, port_);
+        connect(sickSensor_.get(), &pacpus::SickLMSSensor::Scanning, this,
+                &ROD4ScannerFront::SickLMSScanning);
+        state_ = engine::kStateConnected;
+        connected_ = true;
+        return true;
+    }
+    if (lidarType_ == kLidarRsl430) {
+        localAddress_ = config::SettingText(keys::user::LocalIP);
+        rslSensor_ = std::make_unique<RSL430Socket>(port_);
+        rslSensor_->connectToServer(localAddress_, port_);
+        connect(rslSensor_.get(), &RSL430Socket::Scanning, this, &ROD4ScannerFront::SickLMSScanning);
+        connect(rslSensor_.get(), &RSL430Socket::SettingError, this, &ROD4ScannerFront::RSLSettingError);
+        state_ = engine::kStateConnected;
+        connected_ = true;
+        return true;
     }
     qCWarning(lcScanners) << "front scanner: unknown sensor kind" << lidarType_;
     connected_ = false;
@@ -103,6 +118,11 @@ void ROD4ScannerFront::disconnectScanner()
 {
     if (thread_.joinable())
         stopAcquisition();
+    if (sickSensor_)
+        sickSensor_->stopSensor();
+    // The port is given back, so that the next connection can bind it again.
+    if (rslSensor_)
+        rslSensor_->closeSocket();
     if (connection_ && connection_->isOpen() && asciiProtocol_) {
         asciiProtocol_->sendM(false);
         wait(waits_.beforeDisconnectMs);
@@ -175,17 +195,25 @@ std::vector<int> ROD4ScannerFront::background() const
 
 bool ROD4ScannerFront::buildBackgroundFromGeometry(int x, int y)
 {
-    // The SICK and RSL 430 sensors, once built in, get (x, y) for their own backgrounds here first.
+    if (sickSensor_)
+        sickSensor_->buildBackground(x, y);
+    if (rslSensor_)
+        rslSensor_->buildBackground(x, y);
     {
         std::lock_guard lock(modelMutex_);
         background_.clear();
         if (const auto problem = engine::BeamWindowProblem(startBeam_, endBeam_, rotation_)) {
-            qCWarning(lcScanners).noquote() << "front scanner has no background:" << *problem;
-            return false;
+            if (usesBeamWindow()) {
+                qCWarning(lcScanners).noquote() << "front scanner has no background:" << *problem;
+                return false;
+            }
+            // [Calibration] FrontEnd is the RSL 430's window end too; the sensors have theirs.
+            qCInfo(lcScanners).noquote() << "front scanner: no ROD4 background for the window:" << *problem;
+        } else {
+            background_ = engine::GeometryBackground(x, y, startBeam_, beamCount_, rotation_);
+            for (size_t i = 0; i < background_.size(); ++i)
+                qCDebug(lcScanners, "BackgroundDatas[%d]:%d", int(i), background_[i]);
         }
-        background_ = engine::GeometryBackground(x, y, startBeam_, beamCount_, rotation_);
-        for (size_t i = 0; i < background_.size(); ++i)
-            qCDebug(lcScanners, "BackgroundDatas[%d]:%d", int(i), background_[i]);
     }
     logLine(QStringLiteral("系统背景成功创建"));
     return true;
@@ -193,6 +221,12 @@ bool ROD4ScannerFront::buildBackgroundFromGeometry(int x, int y)
 
 bool ROD4ScannerFront::startAcquisition()
 {
+    if (lidarType_ == kLidarSick || lidarType_ == kLidarRsl430) {
+        counter_.restart();
+        if (sickSensor_)
+            sickSensor_->startSensor();
+        return sickSensor_ || rslSensor_;
+    }
     if (lidarType_ != kLidarRod4)
         return false;
     if (thread_.joinable()) {
@@ -353,6 +387,8 @@ void ROD4ScannerFront::startRecording(const QString& basePath)
 
 void ROD4ScannerFront::SickLMSScanning(int dist)
 {
+    // The sensors' distances carry no scan number: counted, never missed.
+    counter_.seen(0);
     switch (state_) {
     case engine::kStateNotMeasuring:
         previousDistance_ = distance_ = idleDistance_.load();

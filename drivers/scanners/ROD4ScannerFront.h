@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivers/frontsensors/RSL430Socket.h"
+#include "drivers/frontsensors/SickLMSSensor.h"
 #include "drivers/link/Connection.h"
 #include "drivers/rod4/AsciiRemoteProtocol.h"
 #include "drivers/rod4/ScanTelegram.h"
@@ -27,9 +29,8 @@ namespace scanners {
 // publishes it while a pass is measured; the side scanners stamp each of their scans with it. The
 // sensor behind it is chosen by [LidarType] Front: 0 a ROD4 scanner driven here (own acquisition
 // thread, ASCII polar telegrams), 2 a SICK LMS511, 3 an RSL 430. For the two latter kinds this class
-// creates the sensor object and feeds its distances through SickLMSScanning, keeping the same states;
-// those sensors are not built in yet, so their kinds report "not connected" and the engine runs the
-// distance sensor instead.
+// creates the sensor object (drivers/frontsensors) and feeds its distances through SickLMSScanning,
+// keeping the same states; connecting them always succeeds, an unreachable sensor only stays silent.
 //
 // Threading contract:
 // - The user-interface thread calls the set-up, connection, background and state operations; the
@@ -42,6 +43,9 @@ namespace scanners {
 //   header) and the caller.
 // - Signals are emitted from the acquisition thread (queued to receivers elsewhere) or, for the SICK
 //   and RSL kinds, from the user-interface thread.
+// - The SICK and RSL 430 sensor objects live in the thread that calls connectScanner (the
+//   user-interface thread), which must run an event loop: their sockets deliver there, and
+//   SickLMSScanning, the only writer of distance for those kinds, runs there.
 class ROD4ScannerFront : public QObject, public engine::FrontScannerDevice
 {
     Q_OBJECT
@@ -70,7 +74,8 @@ public:
     void setIdleDistance(int millimetres) override;
     void setEngine(engine::Kestran* engine) override { engine_ = engine; }
     // Starts the ROD4 acquisition thread (state 3); refused without an open link and with a beam
-    // window outside the beam tables.
+    // window outside the beam tables. For the SICK kind starts the sensor; for the RSL 430, which
+    // sends unasked, succeeds when the sensor exists.
     bool startAcquisition() override;
     void stopAcquisition() override;
     void startMeasuring() override { state_ = engine::kStateMeasuring; }
@@ -79,6 +84,8 @@ public:
     void stopRecording() override { recording_.close(); }
     int state() const override { return state_; }
     int distance() const override { return distance_; }
+    // Only the ROD4 kind looks its beams up in the beam tables.
+    bool usesBeamWindow() const override { return lidarType_ == kLidarRod4; }
 
     int lidarType() const { return lidarType_; }
     bool connected() const { return connected_; }
@@ -90,7 +97,11 @@ public:
     int beamCount() const;
     int rotation() const;
     std::vector<int> background() const;
+    // Scans received: ROD4 telegrams, or distances from the SICK or RSL 430 sensor (which number
+    // nothing here, so none count as missed).
     ScanCounters counters() const { return counter_.counters(); }
+    pacpus::SickLMSSensor* sickSensor() const { return sickSensor_.get(); }
+    RSL430Socket* rslSensor() const { return rslSensor_.get(); }
     // The acquisition thread's result: 0 after a clean stop; -1 "M-", -2 "DS", -3 "CS", -8 "M+"
     // failed; empty while it runs or before it ran.
     std::optional<int> acquisitionResult() const;
@@ -120,9 +131,12 @@ private:
     LinkSettings linkSettings_;
     std::unique_ptr<Leuze::Connection> connection_;
     std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> asciiProtocol_;
+    std::unique_ptr<pacpus::SickLMSSensor> sickSensor_;
+    std::unique_ptr<RSL430Socket> rslSensor_;
     int lidarType_ = kLidarRod4;
     QString address_;
     int port_ = 0;
+    QString localAddress_; // where the RSL 430 sends to: V1.0/LocalIP
     engine::Kestran* engine_ = nullptr;
     std::atomic<bool> connected_{false};
     std::atomic<bool> running_{false};

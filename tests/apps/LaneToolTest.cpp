@@ -6,11 +6,13 @@
 #include "support/LiveTruth.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
+#include "sys/Udp.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,7 +30,8 @@ using testsupport::ReadLine;
 class LaneToolTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { startLane({}); }
+    void startLane(const QStringList& extra)
     {
         ASSERT_TRUE(dir.isValid());
         dir.setAutoRemove(!qEnvironmentVariableIsSet("KEEP_LANE_DIR"));
@@ -38,8 +41,9 @@ protected:
             sys::UniqueFd probe = sys::ListenTcp(*sys::ParseIPv4("127.0.60.3"), 0, 1);
             port = sys::LocalPort(probe.get());
         }
-        lanesim.start(kLanesim, {"serve", "--port", QString::number(port), "--control", "none", "--approach",
-                                 "1000", "--ini", dir.path()});
+        lanesim.start(kLanesim, QStringList{"serve", "--port", QString::number(port), "--control", "none",
+                                            "--approach", "1000", "--ini", dir.path()} +
+                                    extra);
         ASSERT_TRUE(lanesim.waitForStarted(5000));
         ASSERT_EQ(Json(ReadLine(lanesim, QProcess::StandardOutput, 10))["event"].toString(), "ready");
         // The speed of a pass is sensitive to threads held up on a busy machine (LiveLaneTest).
@@ -81,51 +85,87 @@ engine::PassReport ReportOf(const QJsonObject& o)
     return r;
 }
 
+// kestran-lane measures one pass of `kind` driven through lanesim; the pass is replayed to the same
+// result and matches the vehicle's truth.
+void MeasurePass(const QTemporaryDir& dir, QProcess& lanesim, const char* kind)
+{
+    SCOPED_TRACE(kind);
+    QProcess lane;
+    lane.setWorkingDirectory(dir.path());
+    // The station's own address (V1.0/LocalIP) comes from a user store of the test's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", dir.filePath("user-config"));
+    lane.setProcessEnvironment(environment);
+    lane.start(kLane,
+               {"measure", "--type", kind, "--background", "geometry", "--no-images", "--timeout", "90"});
+    ASSERT_TRUE(lane.waitForStarted(5000));
+    // The vehicle sets off once the station measures.
+    QByteArray progress;
+    while (!progress.contains("waiting for a vehicle")) {
+        progress = ReadLine(lane, QProcess::StandardError, 30);
+        ASSERT_FALSE(progress.isEmpty()) << "kestran-lane did not start measuring";
+    }
+    lanesim.write(QByteArray("drive ") + kind + " 1111\n");
+    QJsonObject truth;
+    while (truth.isEmpty()) {
+        const QByteArray line = ReadLine(lanesim, QProcess::StandardOutput, 10);
+        ASSERT_FALSE(line.isEmpty()) << "no vehicle report from lanesim";
+        if (Json(line)["event"].toString() == "vehicle")
+            truth = Json(line);
+    }
+
+    ASSERT_TRUE(lane.waitForFinished(120000));
+    lane.setReadChannel(QProcess::StandardOutput);
+    const QByteArray out = lane.readAllStandardOutput().trimmed();
+    const QByteArray err = lane.readAllStandardError();
+    ASSERT_EQ(lane.exitCode(), 0) << out.toStdString() << "\n" << err.toStdString();
+    EXPECT_TRUE(err.contains("missed): left")) << err.toStdString();
+    QJsonObject live = Json(out);
+    EXPECT_TRUE(live["ok"].toBool());
+    const QString prefix = live["path"].toString();
+    EXPECT_TRUE(prefix.startsWith(QStringLiteral("Datas//%1//R").arg(truth["mode"].toInt())));
+    for (const char* suffix : {"0.rec", "1.rec", "F.rec"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(prefix + suffix))) << suffix;
+
+    QJsonObject offline = Replay(dir.path(), prefix, truth["frontReference"].toInt());
+    // Every evaluation draws its pictures under a name of its own.
+    live.remove("imagename");
+    offline.remove("imagename");
+    EXPECT_EQ(live, offline);
+    testsupport::ExpectLivePassMatchesTruth(ReportOf(live), truth);
+}
+
 TEST_F(LaneToolTest, VehiclesPassAndAreMeasured)
 {
-    for (const char* kind : {"H11", "K33"}) {
-        SCOPED_TRACE(kind);
-        QProcess lane;
-        lane.setWorkingDirectory(dir.path());
-        lane.start(kLane,
-                   {"measure", "--type", kind, "--background", "geometry", "--no-images", "--timeout", "90"});
-        ASSERT_TRUE(lane.waitForStarted(5000));
-        // The vehicle sets off once the station measures.
-        QByteArray progress;
-        while (!progress.contains("waiting for a vehicle")) {
-            progress = ReadLine(lane, QProcess::StandardError, 30);
-            ASSERT_FALSE(progress.isEmpty()) << "kestran-lane did not start measuring";
-        }
-        lanesim.write(QByteArray("drive ") + kind + " 1111\n");
-        QJsonObject truth;
-        while (truth.isEmpty()) {
-            const QByteArray line = ReadLine(lanesim, QProcess::StandardOutput, 10);
-            ASSERT_FALSE(line.isEmpty()) << "no vehicle report from lanesim";
-            if (Json(line)["event"].toString() == "vehicle")
-                truth = Json(line);
-        }
-
-        ASSERT_TRUE(lane.waitForFinished(120000));
-        lane.setReadChannel(QProcess::StandardOutput);
-        const QByteArray out = lane.readAllStandardOutput().trimmed();
-        const QByteArray err = lane.readAllStandardError();
-        ASSERT_EQ(lane.exitCode(), 0) << out.toStdString() << "\n" << err.toStdString();
-        EXPECT_TRUE(err.contains("missed): left")) << err.toStdString();
-        QJsonObject live = Json(out);
-        EXPECT_TRUE(live["ok"].toBool());
-        const QString prefix = live["path"].toString();
-        EXPECT_TRUE(prefix.startsWith(QStringLiteral("Datas//%1//R").arg(truth["mode"].toInt())));
-        for (const char* suffix : {"0.rec", "1.rec", "F.rec"})
-            EXPECT_TRUE(QFile::exists(dir.filePath(prefix + suffix))) << suffix;
-
-        QJsonObject offline = Replay(dir.path(), prefix, truth["frontReference"].toInt());
-        // Every evaluation draws its pictures under a name of its own.
-        live.remove("imagename");
-        offline.remove("imagename");
-        EXPECT_EQ(live, offline);
-        testsupport::ExpectLivePassMatchesTruth(ReportOf(live), truth);
-    }
+    for (const char* kind : {"H11", "K33"})
+        MeasurePass(dir, lanesim, kind);
 }
+
+// The same with a SICK LMS511 or an RSL 430 as the front sensor ([LidarType] Front 2 or 3): the
+// truck's length is measured within the same tolerance as with the ROD4 front scanner.
+class LaneToolFrontSensorTest : public LaneToolTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        uint16_t stationPort = 0;
+        {
+            sys::UniqueFd probe = sys::BindUdp(*sys::ParseIPv4("127.0.0.1"), 0);
+            stationPort = sys::LocalPort(probe.get());
+        }
+        startLane({"--front-sensor", GetParam(), "--sensor", "127.0.60.5:0", "--station",
+                   QStringLiteral("127.0.0.1:%1").arg(stationPort)});
+    }
+};
+
+TEST_P(LaneToolFrontSensorTest, ATruckPassesAndIsMeasured)
+{
+    MeasurePass(dir, lanesim, "H11");
+    EXPECT_TRUE(QFile::exists(dir.filePath("FrontLMS511_data.utc")) == (GetParam() == std::string("lms511")))
+        << "the SICK sensor records the scans it receives";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensors, LaneToolFrontSensorTest, ::testing::Values("lms511", "rsl430"));
 
 TEST_F(LaneToolTest, StatusReportsTheDevices)
 {

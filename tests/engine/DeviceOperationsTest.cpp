@@ -177,6 +177,17 @@ TEST_F(DeviceOperationsTest, BeamWindowOutsideTheTablesIsRejected)
     }
 }
 
+// "FrontEnd" is also the RSL 430's window end (up to 900): a front sensor without a beam window of its
+// own is not held to the beam tables.
+TEST_F(DeviceOperationsTest, ASweepingFrontSensorTakesAFrontEndPastTheBeamTables)
+{
+    dir.write("RAR4ezerIdarav.ini", "[Calibration]\nFrontEnd=885\n");
+    attach();
+    lane.front->beamWindow = false;
+    EXPECT_TRUE(kestran.SystemInit()) << kestran.InitError().toStdString();
+    EXPECT_TRUE(lane.front->calls.contains("start"));
+}
+
 TEST_F(DeviceOperationsTest, SettingsReachTheDevices)
 {
     dir.write("RAR4ezerIdarav.ini", "[Calibration]\nLeftStart=270\nLeftEnd=490\nLeftRotate=2\nFrontX=7000\n"

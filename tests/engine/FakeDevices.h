@@ -89,6 +89,7 @@ struct FakeSide : engine::SideScannerDevice
 struct FakeFront : engine::FrontScannerDevice
 {
     bool connects = true;
+    bool beamWindow = true;
     bool starts = true;
     int currentState = engine::kStateIdle;
     int idle = 0;
@@ -128,6 +129,7 @@ struct FakeFront : engine::FrontScannerDevice
     void stopRecording() override { calls << "stopRecording"; }
     int state() const override { return currentState; }
     int distance() const override { return 0; }
+    bool usesBeamWindow() const override { return beamWindow; }
 };
 
 struct FakeDistanceSensor : engine::DistanceSensorDevice

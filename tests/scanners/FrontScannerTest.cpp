@@ -2,14 +2,18 @@
 // recording and its log.
 #include "Telegrams.h"
 #include "config/Gbk.h"
+#include "drivers/SweepLane.h"
 #include "drivers/scanners/ROD4ScannerFront.h"
 #include "engine/BackgroundFile.h"
 #include "engine/BeamTables.h"
 #include "engine/Truncate.h"
 #include "support/TempDir.h"
+#include "twins/Lms511Twin.h"
 #include "twins/Rod4Twin.h"
+#include "twins/Rsl430Twin.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,10 +70,10 @@ TEST_F(FrontScannerTest, DefaultsBeforeTheEngineConfiguresIt)
 
 TEST_F(FrontScannerTest, OnlyAnOpenRod4LinkConnects)
 {
-    // Nobody listens on the port; a serial link is never opened; the other sensor kinds are not built
-    // in.
-    const char* inis[] = {"", "[Connection]\nType=SERIAL\n", "[LidarType]\nFront=2\n",
-                          "[LidarType]\nFront=3\n", "[LidarType]\nFront=1\n"};
+    // Nobody listens on the port; a serial link is never opened, whatever the sensor kind; kind 1
+    // does not exist.
+    const char* inis[] = {"", "[Connection]\nType=SERIAL\n",
+                          "[Connection]\nType=SERIAL\n[LidarType]\nFront=2\n", "[LidarType]\nFront=1\n"};
     for (const char* ini : inis) {
         SCOPED_TRACE(ini);
         makeScanner(ini);
@@ -212,6 +216,130 @@ TEST_F(FrontScannerTest, OtherSensorsDistancesFollowTheStates)
     front->RSLSettingError(7);
     ASSERT_EQ(error.count(), 1);
     EXPECT_EQ(error[0][0].toInt(), 7);
+}
+
+// The sweeping sensors' own background and the ROD4 window the engine passes all the same.
+class SweepFrontTest : public FrontScannerTest
+{
+protected:
+    void SetUp() override
+    {
+        // V1.0/LocalIP comes from the user's store: a store of the test's own, without the key.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.file("user"));
+    }
+    void configureSweep()
+    {
+        front->setStartBeam(setup.startBeam);
+        front->setEndBeam(setup.endBeam);
+        front->setRotation(setup.rotation);
+        ASSERT_TRUE(front->buildBackgroundFromGeometry(sweep.areaX, sweep.height));
+        front->setIdleDistance(sweep.toSidePlane);
+    }
+    sim::FrontSweepSetup sweep = sim::DefaultLane().sweep;
+};
+
+TEST_F(SweepFrontTest, TheSensorKindsConnectEvenWhenNobodyIsThere)
+{
+    makeScanner("[LidarType]\nFront=2\n");
+    ASSERT_TRUE(front->connectScanner());
+    EXPECT_EQ(front->state(), engine::kStateConnected);
+    ASSERT_NE(front->sickSensor(), nullptr);
+    configureSweep();
+    EXPECT_EQ(front->sickSensor()->background().size(), size_t(pacpus::SickLMSSensor::kCount));
+    EXPECT_TRUE(front->startAcquisition());
+    QSignalSpy scanning(front.get(), &ROD4ScannerFront::Scanning);
+    front->startMeasuring();
+    EXPECT_FALSE(scanning.wait(300)) << "an unreachable sensor stays silent";
+    front->disconnectScanner();
+    EXPECT_TRUE(log().contains("关闭连接"));
+
+    makeScanner("[LidarType]\nFront=3\n[TCP]\nFrontPort=0\n");
+    ASSERT_TRUE(front->connectScanner());
+    ASSERT_NE(front->rslSensor(), nullptr);
+    EXPECT_EQ(front->rslSensor()->state(), QAbstractSocket::BoundState) << "bound to the default 127.0.0.1";
+    configureSweep();
+    EXPECT_EQ(front->rslSensor()->background().size(), 900u);
+    EXPECT_TRUE(front->startAcquisition());
+    front->disconnectScanner();
+    EXPECT_EQ(front->rslSensor()->state(), QAbstractSocket::UnconnectedState) << "the port is given back";
+}
+
+TEST_F(SweepFrontTest, FrontEndIsTheRslWindowEndToo)
+{
+    makeScanner("[LidarType]\nFront=3\n[TCP]\nFrontPort=0\n");
+    ASSERT_TRUE(front->connectScanner());
+    EXPECT_FALSE(front->usesBeamWindow());
+    front->setStartBeam(460);
+    front->setEndBeam(885);
+    EXPECT_TRUE(front->buildBackgroundFromGeometry(sweep.areaX, sweep.height));
+    EXPECT_TRUE(front->background().empty()) << "no ROD4 background past the beam tables";
+    EXPECT_EQ(front->rslSensor()->background().size(), 900u);
+
+    makeScanner();
+    EXPECT_TRUE(front->usesBeamWindow());
+    front->setStartBeam(460);
+    front->setEndBeam(885);
+    EXPECT_FALSE(front->buildBackgroundFromGeometry(sweep.areaX, sweep.height));
+}
+
+TEST_F(SweepFrontTest, TheSickSensorGivesTheFrontDistance)
+{
+    twins::Lms511TwinOptions o;
+    o.rateHz = 100;
+    o.device.ranges = testsupport::StandingBox(12000);
+    twins::Lms511Twin twin(o);
+    std::string error;
+    ASSERT_TRUE(twin.listenTcp("127.0.60.5", 0, error)) << error;
+    twin.start();
+    makeScanner(
+        QStringLiteral("[LidarType]\nFront=2\n[TCP]\nIPFront=127.0.60.5\nFrontPort=%1\n").arg(twin.port()));
+    ASSERT_TRUE(front->connectScanner());
+    configureSweep();
+    ASSERT_TRUE(front->startAcquisition());
+    QSignalSpy scanning(front.get(), &ROD4ScannerFront::Scanning);
+    QSignalSpy waiting(front.get(), &ROD4ScannerFront::Waiting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return front->counters().scans >= 3; }, 5000));
+    EXPECT_EQ(scanning.count(), 0) << "not measuring yet";
+
+    front->startMeasuring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanning.count() >= 3; }, 5000));
+    for (const QList<QVariant>& args : scanning)
+        EXPECT_NEAR(args[0].toInt(), 12000, 10);
+    EXPECT_NEAR(front->distance(), 12000, 10);
+
+    front->stopMeasuring();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.count() >= 1; }, 5000));
+    EXPECT_EQ(front->distance(), sweep.toSidePlane);
+    EXPECT_EQ(front->counters().missed, 0u);
+
+    front->disconnectScanner();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return twin.commands().back() == "sEN LMDscandata 0"; }, 2000));
+}
+
+TEST_F(SweepFrontTest, TheRslSensorGivesTheFrontDistanceAndItsSettingErrors)
+{
+    makeScanner("[LidarType]\nFront=3\n[TCP]\nFrontPort=0\n");
+    ASSERT_TRUE(front->connectScanner());
+    configureSweep();
+    ASSERT_TRUE(front->startAcquisition());
+    front->startMeasuring();
+    QSignalSpy scanning(front.get(), &ROD4ScannerFront::Scanning);
+    QSignalSpy errors(front.get(), &ROD4ScannerFront::SettingError);
+
+    twins::Rsl430TwinOptions o;
+    o.rateHz = 100;
+    o.scanLimit = 6;
+    o.faults.wrongSizeEvery = 3;
+    o.ranges = testsupport::StandingBox(12000);
+    twins::Rsl430Twin twin(o);
+    std::string error;
+    ASSERT_TRUE(twin.open("127.0.60.5", "127.0.0.1", front->rslSensor()->localPort(), error)) << error;
+    twin.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanning.count() >= 4 && errors.count() >= 2; }, 5000));
+    for (const QList<QVariant>& args : scanning)
+        EXPECT_NEAR(args[0].toInt(), 12000, 10);
+    EXPECT_EQ(errors[0][0].toInt(), 0);
+    EXPECT_EQ(front->counters().scans, 4u);
 }
 
 } // namespace

@@ -200,3 +200,28 @@ TEST(LaneModelTest, IniFileCarriesTheGantry)
     EXPECT_EQ(read("HaveBK"), 1);
     EXPECT_EQ(config::ProfileStringFrom(ini, "LED", "LimitVelocity", ""), "1389");
 }
+
+// The sweeping front sensor hangs 5.5 m above the lane centre: straight down it sees the road, level
+// the far end of the detection area, and in between the upright front of the vehicle.
+TEST(LaneModelTest, FrontSweepSeesTheRoadTheFarEndAndTheVehicleFront)
+{
+    const Lane lane = quietLane();
+    PassSchedule still = steady(0);
+    still.startPosition = lane.sweep.toSidePlane - 20000;
+    const LaneModel model(lane, boxVehicle(), still, 1);
+    EXPECT_DOUBLE_EQ(model.TrueSweepDistance(100), 20000);
+    std::uint16_t r[4] = {};
+    // 0 and 45 degrees: the road; 76 degrees: the box's front, 513 mm above the road
+    // (5500 - 20000 / tan 76 deg); 90 degrees: the far end, 25 m ahead.
+    model.FrontSweepScan(100, 0, 45, std::span(r, 2));
+    EXPECT_EQ(r[0], 5500);
+    EXPECT_EQ(r[1], 7778);
+    model.FrontSweepScan(100, 76, 14, std::span(r, 2));
+    EXPECT_EQ(r[0], 20612);
+    EXPECT_EQ(r[1], 25000);
+    // Before the box reaches the detection area the 76-degree beam ends on the road.
+    PassSchedule far = still;
+    far.startPosition = lane.sweep.toSidePlane - 30000;
+    LaneModel(lane, boxVehicle(), far, 1).FrontSweepScan(100, 76, 1, std::span(r, 1));
+    EXPECT_EQ(r[0], 22734);
+}

@@ -1,0 +1,147 @@
+// lanesim rsl430: a simulated Leuze RSL 430 front sensor streaming to the station until interrupted.
+#include "apps/lanesim/Commands.h"
+#include "apps/lanesim/SweepLane.h"
+#include "twins/Rsl430Twin.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lanesim rsl430 [--to ADDR:PORT] [--from ADDR] [--rate HZ] [--scans N] [--lane L] [--seed N]\n"
+    "                      [--speed MMPS] [--start MM] [--fault FAULT]...\n"
+    "\n"
+    "  --to ADDR:PORT  where the datagrams go: the station's V1.0/LocalIP and [TCP] FrontPort\n"
+    "                  (default 127.0.0.1:2111)\n"
+    "  --from ADDR     the sensor's own address (default 127.0.60.5)\n"
+    "  --rate HZ       scans per second, two datagrams each (default 25)\n"
+    "  --scans N       stop after N scans\n"
+    "%s"
+    "  --fault FAULT   wrong-size:N  every Nth scan's first half one value too long (1002 bytes)\n"
+    "                  late:N        every Nth scan's second half sent after the next scan\n"
+    "                  swap:N        every Nth scan's halves sent second half first\n";
+
+std::atomic<bool> gStop{false};
+
+extern "C" void OnRsl430Signal(int)
+{
+    gStop = true;
+}
+
+std::optional<int> Count(std::string_view text)
+{
+    const std::string s(text);
+    char* end = nullptr;
+    const long value = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || value <= 0 || value > 1000000000)
+        return std::nullopt;
+    return int(value);
+}
+
+bool ParseFault(std::string_view text, twins::Rsl430Faults& faults)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view name = text.substr(0, colon);
+    const auto n = Count(text.substr(colon + 1));
+    if (!n)
+        return false;
+    if (name == "wrong-size")
+        faults.wrongSizeEvery = *n;
+    else if (name == "late")
+        faults.lateEvery = *n;
+    else if (name == "swap")
+        faults.swapEvery = *n;
+    else
+        return false;
+    return true;
+}
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "lanesim rsl430: %s\n", message.c_str());
+    std::fprintf(stderr, kUsage, kSweepLaneUsage);
+    return 2;
+}
+
+} // namespace
+
+int RunRsl430Command(int argc, char** argv)
+{
+    twins::Rsl430TwinOptions options;
+    SweepLaneOptions lane;
+    std::string to = "127.0.0.1";
+    int toPort = 2111;
+    std::string from = "127.0.60.5";
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf(kUsage, kSweepLaneUsage);
+            return 0;
+        }
+        if (i + 1 >= argc)
+            return UsageError("missing value or unknown option: " + std::string(arg));
+        const std::string_view value = argv[++i];
+        std::string error;
+        if (TakeSweepLaneOption(arg, value, lane, error)) {
+            if (!error.empty())
+                return UsageError(error);
+        } else if (arg == "--to") {
+            const size_t colon = value.rfind(':');
+            const auto p = colon == std::string_view::npos ? std::nullopt : Count(value.substr(colon + 1));
+            if (!p || *p > 65535)
+                return UsageError("--to wants ADDR:PORT, not " + std::string(value));
+            to = std::string(value.substr(0, colon));
+            toPort = *p;
+        } else if (arg == "--from") {
+            from = std::string(value);
+        } else if (arg == "--rate") {
+            const std::string s(value);
+            char* end = nullptr;
+            options.rateHz = std::strtod(s.c_str(), &end);
+            if (*end != '\0' || !(options.rateHz >= 0.1 && options.rateHz <= 1000.0))
+                return UsageError("--rate wants 0.1 ... 1000 scans per second, not " + s);
+        } else if (arg == "--scans") {
+            const auto n = Count(value);
+            if (!n)
+                return UsageError("--scans wants a count, not " + std::string(value));
+            options.scanLimit = std::uint32_t(*n);
+        } else if (arg == "--fault") {
+            if (!ParseFault(value, options.faults))
+                return UsageError("unknown fault: " + std::string(value));
+        } else {
+            return UsageError("unknown option: " + std::string(arg));
+        }
+    }
+
+    std::string error;
+    auto ranges = MakeSweepSource(lane, error);
+    if (!ranges)
+        return UsageError(error);
+    options.ranges = std::move(*ranges);
+
+    twins::Rsl430Twin twin(options);
+    if (!twin.open(from, to, std::uint16_t(toPort), error)) {
+        std::fprintf(stderr, "lanesim rsl430: %s\n", error.c_str());
+        return 1;
+    }
+    struct sigaction action
+    {
+    };
+    action.sa_handler = OnRsl430Signal;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::printf("lanesim rsl430: sending to %s:%d from %s (%s, %g Hz)\n", to.c_str(), toPort, from.c_str(),
+                lane.lane.c_str(), options.rateHz);
+    std::fflush(stdout);
+    twin.run(gStop);
+    return 0;
+}

@@ -1,0 +1,149 @@
+// lanesim lms511 and rsl430 as processes: the front sensors' drivers measure a vehicle of the
+// simulated lane through them, and bad options are refused with exit status 2.
+#include "drivers/frontsensors/RSL430Socket.h"
+#include "drivers/frontsensors/SickLMSSensor.h"
+#include "support/TempDir.h"
+#include "sys/Clock.h"
+#include "sys/Tcp.h"
+
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLanesim = QStringLiteral(KESTRAN_BINARY_DIR "/apps/lanesim/lanesim");
+
+// Starts lanesim and waits for the line it prints once it serves (holding `ready`).
+bool StartServing(QProcess& process, const QStringList& arguments, const QByteArray& ready)
+{
+    process.start(kLanesim, arguments);
+    if (!process.waitForStarted(5000))
+        return false;
+    const double deadline = sys::Now() + 5.0;
+    while (sys::Now() < deadline) {
+        if (process.canReadLine() || process.waitForReadyRead(100))
+            return process.readLine().contains(ready);
+        if (process.state() != QProcess::Running)
+            return false;
+    }
+    return false;
+}
+
+int Terminate(QProcess& process)
+{
+    process.terminate();
+    EXPECT_TRUE(process.waitForFinished(5000));
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool WaitForCount(QSignalSpy& spy, int count, int timeoutMs = 10000)
+{
+    const double deadline = sys::Now() + timeoutMs / 1000.0;
+    while (spy.count() < count && sys::Now() < deadline)
+        spy.wait(50);
+    return spy.count() >= count;
+}
+
+std::uint16_t FreeTcpPort(const char* address)
+{
+    sys::UniqueFd probe = sys::ListenTcp(*sys::ParseIPv4(address), 0, 1);
+    return sys::LocalPort(probe.get());
+}
+
+} // namespace
+
+// A truck 3 m past the side plane at the first scan, 19 m from the sensor, driving on at 1 m/s:
+// 100 scans per second see it 10 mm nearer each time.
+TEST(LanesimFrontSensors, TheSickSensorFollowsAnApproachingTruck)
+{
+    testsupport::WorkingDir dir;
+    const std::uint16_t port = FreeTcpPort("127.0.60.5");
+    QProcess lanesim;
+    ASSERT_TRUE(
+        StartServing(lanesim,
+                     {"lms511", "--listen", QStringLiteral("127.0.60.5:%1").arg(port), "--rate", "100",
+                      "--lane", "vehicle:H11", "--start", "3000", "--speed", "1000", "--fault", "split"},
+                     "lanesim lms511: serving on"));
+    pacpus::SickLMSSensor sensor(QStringLiteral("FrontLMS511"), QStringLiteral("127.0.60.5"), port, false);
+    sensor.buildBackground(25000, 5500);
+    QSignalSpy spy(&sensor, &pacpus::SickLMSSensor::Scanning);
+    sensor.startSensor();
+    ASSERT_TRUE(WaitForCount(spy, 30));
+    sensor.stopSensor();
+    // Scan k is taken k / 100 s into the stream.
+    for (int k = 0; k < 30; ++k)
+        EXPECT_NEAR(spy.at(k).at(0).toInt(), 19000 - 10 * k, 15) << "scan " << k;
+    EXPECT_EQ(Terminate(lanesim), 0);
+}
+
+TEST(LanesimFrontSensors, TheRslSensorReceivesWhatItIsSent)
+{
+    testsupport::WorkingDir dir;
+    RSL430Socket socket(0);
+    socket.buildBackground(25000, 5500);
+    socket.connectToServer(QStringLiteral("127.0.0.1"), 0);
+    QSignalSpy scanning(&socket, &RSL430Socket::Scanning);
+    QSignalSpy errors(&socket, &RSL430Socket::SettingError);
+    QProcess lanesim;
+    ASSERT_TRUE(StartServing(lanesim,
+                             {"rsl430", "--to", QStringLiteral("127.0.0.1:%1").arg(socket.localPort()),
+                              "--rate", "100", "--lane", "vehicle:K33", "--start", "3000", "--speed", "1000",
+                              "--fault", "wrong-size:5"},
+                             "lanesim rsl430: sending to"));
+    ASSERT_TRUE(WaitForCount(scanning, 12));
+    EXPECT_EQ(Terminate(lanesim), 0);
+    EXPECT_GE(errors.count(), 2);
+    // The car's front, 19 m away at the first scan, nearer by 10 mm per scan.
+    for (const QList<QVariant>& args : scanning) {
+        EXPECT_GT(args.at(0).toInt(), 18700);
+        EXPECT_LT(args.at(0).toInt(), 19015);
+    }
+}
+
+TEST(LanesimFrontSensors, RefusesBadOptions)
+{
+    for (const QStringList& args :
+         {QStringList{"lms511", "--fault", "sometimes"}, QStringList{"lms511", "--lane", "vehicle:XYZ"},
+          QStringList{"lms511", "--listen", "127.0.60.5"}, QStringList{"rsl430", "--fault", "late"},
+          QStringList{"rsl430", "--to", "127.0.0.1:70000"},
+          QStringList{"rsl430", "--lane", "constant:70000"}}) {
+        QProcess lanesim;
+        lanesim.start(kLanesim, args);
+        ASSERT_TRUE(lanesim.waitForFinished(5000));
+        EXPECT_EQ(lanesim.exitCode(), 2) << args.join(' ').toStdString();
+    }
+}
+
+// lanesim serve with a sweeping front sensor announces it and writes the station's settings for it.
+TEST(LanesimFrontSensors, ServeAnnouncesTheFrontSensor)
+{
+    testsupport::WorkingDir dir;
+    const std::uint16_t port = FreeTcpPort("127.0.60.3");
+    QProcess lanesim;
+    ASSERT_TRUE(StartServing(lanesim,
+                             {"serve", "--port", QString::number(port), "--control", "none", "--front-sensor",
+                              "lms511", "--sensor", "127.0.60.5:0", "--ini", dir.path()},
+                             "\"event\":\"ready\""));
+    QSettings ini(dir.file("RAR4ezerIdarav.ini"), QSettings::IniFormat);
+    EXPECT_EQ(ini.value("LidarType/Front").toInt(), 2);
+    const int sensorPort = ini.value("TCP/FrontPort").toInt();
+    EXPECT_GT(sensorPort, 0);
+    pacpus::SickLMSSensor sensor(QStringLiteral("FrontLMS511"), QStringLiteral("127.0.60.5"), sensorPort,
+                                 false);
+    sensor.buildBackground(25000, 5500);
+    QSignalSpy spy(&sensor, &pacpus::SickLMSSensor::Scanning);
+    sensor.startSensor();
+    ASSERT_TRUE(WaitForCount(spy, 3));
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0) << "the empty lane";
+    sensor.stopSensor();
+    lanesim.write("quit\n");
+    EXPECT_TRUE(lanesim.waitForFinished(5000));
+    EXPECT_EQ(lanesim.exitCode(), 0);
+
+    QProcess bad;
+    bad.start(kLanesim, {"serve", "--front-sensor", "lms512"});
+    ASSERT_TRUE(bad.waitForFinished(5000));
+    EXPECT_EQ(bad.exitCode(), 2);
+}
