@@ -78,6 +78,16 @@ int LaneModel::noise(int channel, double time, std::vector<int>& out, int count)
     return amplitude;
 }
 
+CrossSection LaneModel::sectionAt(double time) const
+{
+    CrossSection section = vehicle_.At(schedule_.FrontPosition(time));
+    const double lift = schedule_.Lift(time);
+    for (Solid& solid : section)
+        for (Point& corner : solid.corners)
+            corner.y += lift;
+    return section;
+}
+
 double LaneModel::noiseFreeRange(const Point& origin, const Point& direction, double farSign, double farAt,
                                  const std::vector<Solid>& solids) const
 {
@@ -102,7 +112,7 @@ std::vector<std::uint16_t> LaneModel::SideScan(bool isLeft, double time, int fir
 {
     const SideScannerSetup& s = isLeft ? lane_.left : lane_.right;
     const int count = std::max(endBeam - firstBeam, 0);
-    const CrossSection section = vehicle_.At(schedule_.FrontPosition(time));
+    const CrossSection section = sectionAt(time);
     const auto& sine = engine::BeamSin();
     const auto& cosine = engine::BeamCos();
     const double sign = isLeft ? 1 : -1;
@@ -141,6 +151,7 @@ std::vector<std::uint16_t> LaneModel::FrontScan(double time, int firstBeam, int 
     const auto& cosine = engine::BeamCos();
     const double nearest = TrueFrontDistance(time);
     const auto& boxes = vehicle_.CentreSilhouette();
+    const double lift = schedule_.Lift(time);
     const Point origin{0, double(f.height)};
     std::vector<int> offsets;
     noise(FrontChannel, time, offsets, count);
@@ -154,7 +165,8 @@ std::vector<std::uint16_t> LaneModel::FrontScan(double time, int firstBeam, int 
         const Point direction{-cosine[k], -sine[k]};
         double t = noiseFreeRange(origin, direction, 1, f.areaX, {});
         for (const Vehicle::SilhouetteBox& b : boxes)
-            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low, b.high));
+            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low + lift,
+                                        b.high + lift));
         ranges[size_t(i)] = toRange(t, offsets[size_t(i)]);
     }
     return ranges;
@@ -171,6 +183,7 @@ void LaneModel::FrontSweepScan(double time, double firstDegrees, double stepDegr
     const FrontSweepSetup& f = lane_.sweep;
     const double nearest = TrueSweepDistance(time);
     const auto& boxes = vehicle_.CentreSilhouette();
+    const double lift = schedule_.Lift(time);
     const Point origin{0, double(f.height)};
     std::vector<int> offsets;
     noise(SweepChannel, time, offsets, int(ranges.size()));
@@ -180,7 +193,8 @@ void LaneModel::FrontSweepScan(double time, double firstDegrees, double stepDegr
         const Point direction{std::sin(angle), -std::cos(angle)};
         double t = noiseFreeRange(origin, direction, 1, f.areaX, {});
         for (const Vehicle::SilhouetteBox& b : boxes)
-            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low, b.high));
+            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low + lift,
+                                        b.high + lift));
         ranges[i] = toRange(t, offsets[i]);
     }
 }
@@ -202,7 +216,7 @@ int LaneModel::FrontDistance(double time) const
 std::vector<std::uint8_t> LaneModel::LightCurtainBytes(double time) const
 {
     const LightCurtainSetup& c = lane_.curtain;
-    const CrossSection section = vehicle_.At(schedule_.FrontPosition(time));
+    const CrossSection section = sectionAt(time);
     std::vector<std::uint8_t> bytes(size_t(std::max(c.rayBytes, 0)), 0);
     for (int j = 0; j < c.beams(); ++j) {
         const double h = c.lowestBeam + double(j) * c.pitch;

@@ -66,6 +66,8 @@ public:
     std::vector<std::uint8_t> LightCurtainFrame(double time) const;
 
 private:
+    // The vehicle's cross-section in the side scanners' plane at `time`, lifted on its springs.
+    CrossSection sectionAt(double time) const;
     // Nearest of the road, the far boundary of the detection area (at farAt along x, on the side
     // farSign points to) and the solids.
     double noiseFreeRange(const Point& origin, const Point& direction, double farSign, double farAt,

@@ -18,6 +18,13 @@ double PassSchedule::Speed(double time) const
     return speed * (1 + variation * std::cos(w * (time - startTime)));
 }
 
+double PassSchedule::Lift(double time) const
+{
+    if (bouncePeriod <= 0)
+        return 0;
+    return bounce * std::sin(2 * std::numbers::pi / bouncePeriod * (time - startTime));
+}
+
 double PassSchedule::TimeAtPosition(double position) const
 {
     // Monotonic while variation < 1: bisection between generous bounds.

@@ -40,6 +40,7 @@ PassSchedule steady(double speed = 1000)
     s.startPosition = -500;
     s.speed = speed;
     s.variation = 0;
+    s.bounce = 0;
     return s;
 }
 
@@ -100,6 +101,34 @@ TEST(LaneModelTest, BoxInThePlaneGivesRangesOnItsSurface)
         EXPECT_GT(onFlank, 2);
         EXPECT_TRUE(DetectSideObject(s, model.SideBackgroundOf(left), ranges, 5));
     }
+}
+
+// The body rises and falls on its springs: the top of the box seen by a side scanner moves by the
+// bounce either way over a bounce period, the road does not.
+TEST(LaneModelTest, BodyRisesAndFallsOnItsSprings)
+{
+    const Lane lane = quietLane();
+    PassSchedule schedule = steady(100);
+    schedule.bounce = 4;
+    const LaneModel model(lane, boxVehicle(), schedule, 1);
+    const SideScannerSetup& s = lane.left;
+    const double inside = schedule.TimeAtPosition(500);
+    double lowest = 1e9, highest = -1e9;
+    for (int step = 0; step < 20; ++step) {
+        const double t = inside + step * schedule.bouncePeriod / 20;
+        const auto ranges = model.SideScan(true, t);
+        for (int i = 0; i < s.beamCount(); ++i) {
+            const Point p = lanePoint(s, i, ranges[size_t(i)]);
+            if (std::fabs(p.x) < 500 && p.y > 1000) {
+                lowest = std::min(lowest, p.y);
+                highest = std::max(highest, p.y);
+            }
+            if (std::fabs(p.x) > 1500 && p.y < 1000)
+                EXPECT_NEAR(p.y, 0, 2) << "beam " << i;
+        }
+    }
+    EXPECT_NEAR(lowest, 2000 - schedule.bounce, 1.5);
+    EXPECT_NEAR(highest, 2000 + schedule.bounce, 1.5);
 }
 
 // The front scanner's reading follows the vehicle's front: Front2Start when the front reaches the

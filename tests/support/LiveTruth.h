@@ -46,33 +46,43 @@ inline bool WithinNewVehicleTolerance(int measured, int truth)
     return !(std::fabs(d / truth * 100) > 1 && std::fabs(d) > 50);
 }
 
-// The length is first minus last profile distance, and each profile carries the front distance as the
-// side thread found it: on a loaded machine a scan handled late carries a distance one front scan old
-// at either end (44 mm each at 4 km/h). A live length is allowed that much beyond the tolerance.
+// Lengths are differences of two profile distances, and each profile carries the front distance as
+// the side thread found it: on a loaded machine a scan handled late carries a distance one front scan
+// old at either end (44 mm each at 4 km/h). A live length is allowed that much more.
 inline constexpr int kLateScanAllowance = 2 * 45;
+
+inline bool IsDistanceDifference(const char* quantity)
+{
+    return QLatin1String(quantity) == QLatin1String("length") ||
+           QLatin1String(quantity) == QLatin1String("cargoboxlength");
+}
 
 inline bool WithinLiveTolerance(const char* quantity, int measured, int truth)
 {
     if (WithinNewVehicleTolerance(measured, truth))
         return true;
-    if (QLatin1String(quantity) != QLatin1String("length"))
+    if (!IsDistanceDifference(quantity))
         return false;
     const int shorter = measured > truth ? measured - kLateScanAllowance : measured + kLateScanAllowance;
     return WithinNewVehicleTolerance(shorter, truth) || (measured - truth) * (shorter - truth) <= 0;
 }
 
+// A quantity passes within the tolerance, or, where the engine is known to miss it, near the known
+// deviation.
 inline void ExpectWithinTolerance(const QString& kind, const char* quantity, int measured, int truth)
 {
     const int error = measured - truth;
     std::printf("    %-15s measured %6d  true %6d  error %5d\n", quantity, measured, truth, error);
+    if (WithinLiveTolerance(quantity, measured, truth))
+        return;
     for (const KnownLiveDeviation& k : kKnownLiveDeviations)
         if (kind == QLatin1String(k.kind) && QLatin1String(quantity) == QLatin1String(k.quantity)) {
-            EXPECT_NEAR(error, k.error, kLiveDeviationSlack)
+            const int slack = kLiveDeviationSlack + (IsDistanceDifference(quantity) ? kLateScanAllowance : 0);
+            EXPECT_NEAR(error, k.error, slack)
                 << kind.toStdString() << " " << quantity << ": known deviation changed";
             return;
         }
-    EXPECT_TRUE(WithinLiveTolerance(quantity, measured, truth))
-        << kind.toStdString() << " " << quantity << ": measured " << measured << ", true " << truth;
+    ADD_FAILURE() << kind.toStdString() << " " << quantity << ": measured " << measured << ", true " << truth;
 }
 
 // Outline, and side boards and cargo box where the vehicle has them.

@@ -5,11 +5,18 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace testsupport {
 
 WorkingDir::WorkingDir() : previous_(QDir::currentPath())
 {
     EXPECT_TRUE(dir_.isValid());
+    // KESTRAN_KEEP_TEST_DIRS=1 keeps the folder (recorded passes, settings) for a look after a failure.
+    if (qEnvironmentVariableIntValue("KESTRAN_KEEP_TEST_DIRS") == 1) {
+        dir_.setAutoRemove(false);
+        std::fprintf(stderr, "test folder kept: %s\n", qPrintable(dir_.path()));
+    }
     QDir::setCurrent(dir_.path());
 }
 
