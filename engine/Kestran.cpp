@@ -48,13 +48,7 @@ Kestran::Kestran(QObject* parent)
 Kestran::~Kestran()
 {
     // The devices' threads call into the engine: every one stops before any device or field goes.
-    for (SideScannerDevice* side : {devices_.left.get(), devices_.right.get()})
-        if (side)
-            side->stopAcquisition();
-    if (devices_.front)
-        devices_.front->stopAcquisition();
-    if (devices_.distanceSensor)
-        devices_.distanceSensor->stop();
+    stopDeviceThreads();
     if (devices_.lightCurtain)
         devices_.lightCurtain->close();
     devices_ = DeviceSet{};

@@ -208,6 +208,8 @@ private:
     bool failInit(const QString& error);
     bool startSideScanner(SideScannerDevice& scanner, bool left);
     void startLightCurtain();
+    // Stops the acquisition threads of the scanners and the distance sensor (they call into the engine).
+    void stopDeviceThreads();
 
     // Devices and their state (user-interface thread).
     DeviceSet devices_;

@@ -279,7 +279,7 @@ bool Kestran::StopMeasuring()
     return true;
 }
 
-bool Kestran::Shutdown()
+void Kestran::stopDeviceThreads()
 {
     for (SideScannerDevice* side : {devices_.left.get(), devices_.right.get()})
         if (side)
@@ -288,6 +288,11 @@ bool Kestran::Shutdown()
         devices_.front->stopAcquisition();
     if (devices_.distanceSensor)
         devices_.distanceSensor->stop();
+}
+
+bool Kestran::Shutdown()
+{
+    stopDeviceThreads();
     for (SideScannerDevice* side : {devices_.left.get(), devices_.right.get()})
         if (side)
             side->disconnectScanner();

@@ -1,6 +1,7 @@
 #include "sys/Tcp.h"
 
 #include "sys/Poll.h"
+#include "sys/SocketAddress.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -10,19 +11,6 @@
 #include <sys/socket.h>
 
 namespace sys {
-
-namespace {
-
-sockaddr_in MakeAddress(uint32_t address, uint16_t port)
-{
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address;
-    sa.sin_port = htons(port);
-    return sa;
-}
-
-} // namespace
 
 std::optional<uint32_t> ParseIPv4(const char* dottedQuad)
 {
@@ -58,13 +46,13 @@ bool SetNoDelay(int fd)
 
 bool BindAnyLocalAddress(int fd)
 {
-    const sockaddr_in sa = MakeAddress(htonl(INADDR_ANY), 0);
+    const sockaddr_in sa = MakeSocketAddress(htonl(INADDR_ANY), 0);
     return ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
 }
 
 ConnectStart StartConnect(int fd, uint32_t address, uint16_t port)
 {
-    const sockaddr_in sa = MakeAddress(address, port);
+    const sockaddr_in sa = MakeSocketAddress(address, port);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
         return ConnectStart::Connected;
     return (errno == EINPROGRESS || errno == EINTR) ? ConnectStart::Pending : ConnectStart::Failed;
@@ -130,7 +118,7 @@ UniqueFd ListenTcp(uint32_t address, uint16_t port, int backlog)
     if (!fd.valid())
         return fd;
     const int on = 1;
-    const sockaddr_in sa = MakeAddress(address, port);
+    const sockaddr_in sa = MakeSocketAddress(address, port);
     if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 || !SetNonBlocking(fd.get()) ||
         ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
         ::listen(fd.get(), backlog) != 0) {

@@ -1,5 +1,7 @@
 #include "sys/Udp.h"
 
+#include "sys/SocketAddress.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -8,15 +10,6 @@
 namespace sys {
 
 namespace {
-
-sockaddr_in MakeAddress(uint32_t address, uint16_t port)
-{
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = address;
-    sa.sin_port = htons(port);
-    return sa;
-}
 
 IoResult FromErrno()
 {
@@ -30,7 +23,7 @@ UniqueFd BindUdp(uint32_t address, uint16_t port)
     UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP));
     if (!fd.valid())
         return fd;
-    const sockaddr_in sa = MakeAddress(address, port);
+    const sockaddr_in sa = MakeSocketAddress(address, port);
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
         return UniqueFd();
     return fd;
@@ -38,7 +31,7 @@ UniqueFd BindUdp(uint32_t address, uint16_t port)
 
 IoResult SendDatagram(int fd, uint32_t address, uint16_t port, const void* data, int length)
 {
-    const sockaddr_in sa = MakeAddress(address, port);
+    const sockaddr_in sa = MakeSocketAddress(address, port);
     for (;;) {
         const ssize_t n = ::sendto(fd, data, size_t(length), MSG_NOSIGNAL,
                                    reinterpret_cast<const sockaddr*>(&sa), sizeof sa);

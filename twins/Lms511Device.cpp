@@ -1,5 +1,6 @@
 #include "twins/Lms511Device.h"
 
+#include "twins/FramedCommands.h"
 #include "twins/SickEncoding.h"
 
 #include <algorithm>
@@ -81,22 +82,8 @@ void Lms511Device::disconnected()
 std::string Lms511Device::receive(std::string_view bytes)
 {
     std::string replies;
-    input_.append(bytes);
-    for (;;) {
-        const size_t stx = input_.find(sick::kStx);
-        if (stx == std::string::npos) {
-            input_.clear();
-            break;
-        }
-        const size_t etx = input_.find(sick::kEtx, stx + 1);
-        if (etx == std::string::npos) {
-            input_.erase(0, stx);
-            if (input_.size() > kMaxCommandBytes)
-                input_.clear();
-            break;
-        }
-        const std::string command = input_.substr(stx + 1, etx - stx - 1);
-        input_.erase(0, etx + 1);
+    for (const std::string& command :
+         TakeFramedCommands(input_, bytes, sick::kStx, sick::kEtx, kMaxCommandBytes)) {
         commands_.push_back(command);
         replies += answer(command);
     }

@@ -1,5 +1,6 @@
 #include "twins/Rod4Device.h"
 
+#include "twins/FramedCommands.h"
 #include "twins/Rod4Encoding.h"
 
 #include <cmath>
@@ -49,22 +50,8 @@ int Rod4Device::endBeam() const
 std::string Rod4Device::receive(std::string_view bytes)
 {
     std::string replies;
-    input_.append(bytes);
-    for (;;) {
-        const size_t stx = input_.find(rod4::kStx);
-        if (stx == std::string::npos) {
-            input_.clear();
-            break;
-        }
-        const size_t etx = input_.find(rod4::kEtx, stx + 1);
-        if (etx == std::string::npos) {
-            input_.erase(0, stx);
-            if (input_.size() > kMaxCommandBytes)
-                input_.clear();
-            break;
-        }
-        const std::string command = input_.substr(stx + 1, etx - stx - 1);
-        input_.erase(0, etx + 1);
+    for (const std::string& command :
+         TakeFramedCommands(input_, bytes, rod4::kStx, rod4::kEtx, kMaxCommandBytes)) {
         commands_.push_back(command);
         replies += answer(command);
     }

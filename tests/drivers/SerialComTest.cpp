@@ -1,6 +1,7 @@
 // The serial link on a pseudo-terminal: the test holds the master side, the link opens the slave
 // by its name like a serial port.
 #include "drivers/link/SerialCom.h"
+#include "support/ReadFd.h"
 #include "sys/Clock.h"
 #include "sys/Io.h"
 #include "sys/Poll.h"
@@ -23,19 +24,7 @@ protected:
         link_.setPortName(pty_.slavePath.c_str());
     }
 
-    std::string readMaster(size_t expected)
-    {
-        std::string bytes;
-        char buffer[4096];
-        while (bytes.size() < expected &&
-               sys::WaitReadable(pty_.master.get(), 2000) == sys::WaitResult::Ready) {
-            const sys::IoResult r = sys::ReadSome(pty_.master.get(), buffer, sizeof buffer);
-            if (r.status != sys::IoStatus::Done)
-                break;
-            bytes.append(buffer, size_t(r.count));
-        }
-        return bytes;
-    }
+    std::string readMaster(size_t expected) { return testsupport::ReadUntil(pty_.master.get(), expected); }
 
     sys::PtyPair pty_;
     SerialCom link_;

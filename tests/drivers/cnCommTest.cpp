@@ -2,6 +2,7 @@
 // slave through the port-number mapping of the station's settings.
 #include "drivers/serial/cnComm.h"
 #include "SerialTestSupport.h"
+#include "support/ReadFd.h"
 #include "support/TempDir.h"
 #include "sys/Clock.h"
 #include "sys/Io.h"
@@ -34,19 +35,7 @@ protected:
                   int(bytes.size()));
     }
 
-    std::string fromPort(size_t expected)
-    {
-        std::string bytes;
-        char buffer[256];
-        while (bytes.size() < expected &&
-               sys::WaitReadable(pty_.master.get(), 2000) == sys::WaitResult::Ready) {
-            const sys::IoResult r = sys::ReadSome(pty_.master.get(), buffer, sizeof buffer);
-            if (r.status != sys::IoStatus::Done)
-                break;
-            bytes.append(buffer, size_t(r.count));
-        }
-        return bytes;
-    }
+    std::string fromPort(size_t expected) { return testsupport::ReadUntil(pty_.master.get(), expected); }
 
     testsupport::WorkingDir dir_;
     sys::PtyPair pty_;

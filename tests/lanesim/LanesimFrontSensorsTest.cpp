@@ -1,5 +1,6 @@
 // lanesim lms511 and rsl430 as processes: the front sensors' drivers measure a vehicle of the
 // simulated lane through them, and bad options are refused with exit status 2.
+#include "LanesimProcess.h"
 #include "drivers/frontsensors/RSL430Socket.h"
 #include "drivers/frontsensors/SickLMSSensor.h"
 #include "support/TempDir.h"
@@ -13,30 +14,9 @@
 
 namespace {
 
-const QString kLanesim = QStringLiteral(KESTRAN_BINARY_DIR "/apps/lanesim/lanesim");
-
-// Starts lanesim and waits for the line it prints once it serves (holding `ready`).
-bool StartServing(QProcess& process, const QStringList& arguments, const QByteArray& ready)
-{
-    process.start(kLanesim, arguments);
-    if (!process.waitForStarted(5000))
-        return false;
-    const double deadline = sys::Now() + 5.0;
-    while (sys::Now() < deadline) {
-        if (process.canReadLine() || process.waitForReadyRead(100))
-            return process.readLine().contains(ready);
-        if (process.state() != QProcess::Running)
-            return false;
-    }
-    return false;
-}
-
-int Terminate(QProcess& process)
-{
-    process.terminate();
-    EXPECT_TRUE(process.waitForFinished(5000));
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+using lanesimtest::kLanesim;
+using lanesimtest::StartServing;
+using lanesimtest::Terminate;
 
 bool WaitForCount(QSignalSpy& spy, int count, int timeoutMs = 10000)
 {

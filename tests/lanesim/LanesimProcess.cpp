@@ -6,16 +6,17 @@
 
 namespace lanesimtest {
 
-bool StartServing(QProcess& process, const QStringList& arguments)
+bool StartServing(QProcess& process, const QStringList& arguments, const QByteArray& ready)
 {
     process.start(kLanesim, arguments);
     if (!process.waitForStarted(5000))
         return false;
-    const QByteArray expected = "lanesim " + arguments.first().toLatin1() + ": serving on";
+    const QByteArray expected =
+        ready.isEmpty() ? "lanesim " + arguments.first().toLatin1() + ": serving on" : ready;
     const double deadline = sys::Now() + 5.0;
     while (sys::Now() < deadline) {
         if (process.canReadLine() || process.waitForReadyRead(100))
-            return process.readLine().startsWith(expected);
+            return process.readLine().contains(expected);
         if (process.state() != QProcess::Running)
             return false;
     }

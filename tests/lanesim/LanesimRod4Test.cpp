@@ -1,5 +1,6 @@
 // lanesim rod4 as a process: it serves until terminated, on a pseudo-terminal or a TCP port, and
 // refuses bad options with exit status 2.
+#include "LanesimProcess.h"
 #include "drivers/link/SerialCom.h"
 #include "drivers/link/TcpSocket.h"
 #include "drivers/rod4/AsciiCodec.h"
@@ -18,30 +19,9 @@ using namespace Leuze::ROD4;
 
 namespace {
 
-const QString kLanesim = QStringLiteral(KESTRAN_BINARY_DIR "/apps/lanesim/lanesim");
-
-// Starts lanesim and waits for its "serving on" line.
-bool StartServing(QProcess& process, const QStringList& arguments)
-{
-    process.start(kLanesim, arguments);
-    if (!process.waitForStarted(5000))
-        return false;
-    const double deadline = sys::Now() + 5.0;
-    while (sys::Now() < deadline) {
-        if (process.canReadLine() || process.waitForReadyRead(100))
-            return process.readLine().startsWith("lanesim rod4: serving on");
-        if (process.state() != QProcess::Running)
-            return false;
-    }
-    return false;
-}
-
-int Terminate(QProcess& process)
-{
-    process.terminate();
-    EXPECT_TRUE(process.waitForFinished(5000));
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
+using lanesimtest::kLanesim;
+using lanesimtest::StartServing;
+using lanesimtest::Terminate;
 
 TEST(LanesimRod4, ServesBinaryScansOnAPseudoTerminal)
 {

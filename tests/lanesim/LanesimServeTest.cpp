@@ -1,6 +1,7 @@
 // lanesim serve as a process: the station's settings it writes, the ready signal, the three
 // scanners read by the drivers' links with no scan lost, vehicles from the command line and from
 // standard input, the control socket, and a clean end.
+#include "LanesimProcess.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
 #include "twins/ScannerClient.h"
@@ -20,7 +21,8 @@ using testsupport::ScannerClient;
 
 namespace {
 
-const QString kLanesim = QStringLiteral(KESTRAN_BINARY_DIR "/apps/lanesim/lanesim");
+using lanesimtest::kLanesim;
+using lanesimtest::Terminate;
 
 // A port free on the scanners' addresses (127.0.60.3 is asked; the others are alike).
 uint16_t FreePort()
@@ -54,13 +56,6 @@ QJsonObject StartServing(QProcess& process, const QStringList& arguments)
     const QJsonObject ready = Json(ReadLine(process));
     EXPECT_EQ(ready["event"].toString(), "ready");
     return ready;
-}
-
-int Terminate(QProcess& process)
-{
-    process.terminate();
-    EXPECT_TRUE(process.waitForFinished(5000));
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 // One command on the control socket, its reply line.

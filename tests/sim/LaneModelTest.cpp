@@ -123,8 +123,9 @@ TEST(LaneModelTest, BodyRisesAndFallsOnItsSprings)
                 lowest = std::min(lowest, p.y);
                 highest = std::max(highest, p.y);
             }
-            if (std::fabs(p.x) > 1500 && p.y < 1000)
+            if (std::fabs(p.x) > 1500 && p.y < 1000) {
                 EXPECT_NEAR(p.y, 0, 2) << "beam " << i;
+            }
         }
     }
     EXPECT_NEAR(lowest, 2000 - schedule.bounce, 1.5);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twins {
+
+// Appends the bytes a station sent to `input` and takes out the commands framed stx ... etx in it.
+// Bytes before a frame start are line noise and go; an unterminated frame waits for more bytes
+// unless it has grown past maxBytes.
+std::vector<std::string> TakeFramedCommands(std::string& input, std::string_view bytes, char stx, char etx,
+                                            size_t maxBytes);
+
+} // namespace twins
