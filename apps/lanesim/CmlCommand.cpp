@@ -1,5 +1,6 @@
 // lanesim cml: a simulated light curtain on a pseudo-terminal until interrupted.
 #include "apps/lanesim/Commands.h"
+#include "apps/lanesim/OptionValues.h"
 #include "apps/lanesim/SerialTwinCommand.h"
 #include "sys/Clock.h"
 #include "sys/Wake.h"
@@ -35,30 +36,19 @@ int UsageError(const char* message, std::string_view value = "")
 
 bool ParseFault(std::string_view text, twins::CmlFaults& faults)
 {
-    const size_t colon = text.find(':');
-    const std::string_view name = text.substr(0, colon);
-    const std::string rest =
-        colon == std::string_view::npos ? std::string() : std::string(text.substr(colon + 1));
-    const int n = rest.empty() ? 1 : std::atoi(rest.c_str());
-    const bool numberOk =
-        rest.empty() || (rest.find_first_not_of("0123456789") == std::string::npos && n > 0);
-    if (name == "noise" && numberOk) {
-        faults.noiseEvery = n;
-        return true;
-    }
-    if (name == "split" && rest.empty()) {
+    const lanesim::FaultOption fault = lanesim::SplitFault(text);
+    const std::optional<int> n = fault.countOr(1);
+    if (fault.name == "noise" && n)
+        faults.noiseEvery = *n;
+    else if (fault.name == "split" && !fault.hasCount())
         faults.split = true;
-        return true;
-    }
-    if (name == "chunks" && !rest.empty() && numberOk) {
-        faults.chunkBytes = n;
-        return true;
-    }
-    if (name == "silent" && rest.empty()) {
+    else if (fault.name == "chunks" && fault.hasCount() && n)
+        faults.chunkBytes = *n;
+    else if (fault.name == "silent" && !fault.hasCount())
         faults.silent = true;
-        return true;
-    }
-    return false;
+    else
+        return false;
+    return true;
 }
 
 } // namespace

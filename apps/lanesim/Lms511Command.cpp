@@ -1,5 +1,6 @@
 // lanesim lms511: a simulated SICK LMS511 front sensor until interrupted.
 #include "apps/lanesim/Commands.h"
+#include "apps/lanesim/OptionValues.h"
 #include "apps/lanesim/SweepLane.h"
 #include "twins/Lms511Twin.h"
 
@@ -34,35 +35,22 @@ extern "C" void OnLms511Signal(int)
     gStop = true;
 }
 
-std::optional<int> Count(std::string_view text)
-{
-    const std::string s(text);
-    char* end = nullptr;
-    const long value = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || value <= 0 || value > 1000000000)
-        return std::nullopt;
-    return int(value);
-}
-
 bool ParseFault(std::string_view text, twins::Lms511Faults& faults)
 {
-    const size_t colon = text.find(':');
-    const std::string_view name = text.substr(0, colon);
-    const std::string_view rest =
-        colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
-    if (name == "garbage") {
-        const auto n = rest.empty() ? std::optional<int>(1) : Count(rest);
+    const lanesim::FaultOption fault = lanesim::SplitFault(text);
+    if (fault.name == "garbage") {
+        const std::optional<int> n = fault.countOr(1);
         faults.garbageEvery = n.value_or(0);
         return n.has_value();
     }
-    if (name == "split") {
+    if (fault.name == "split") {
         faults.split = true;
-        return rest.empty();
+        return !fault.hasCount();
     }
-    if (name == "broken") {
-        const auto n = Count(rest);
+    if (fault.name == "broken") {
+        const std::optional<int> n = fault.countOr(0);
         faults.brokenEvery = n.value_or(0);
-        return n.has_value();
+        return n.value_or(0) > 0;
     }
     return false;
 }
@@ -101,12 +89,11 @@ int RunLms511Command(int argc, char** argv)
             if (!error.empty())
                 return UsageError(error);
         } else if (arg == "--listen") {
-            const size_t colon = value.rfind(':');
-            const auto p = colon == std::string_view::npos ? std::nullopt : Count(value.substr(colon + 1));
-            if (!p || *p > 65535)
+            const std::optional<lanesim::Endpoint> endpoint = lanesim::ParseEndpoint(value);
+            if (!endpoint)
                 return UsageError("--listen wants ADDR:PORT, not " + std::string(value));
-            address = std::string(value.substr(0, colon));
-            port = *p;
+            address = std::string(endpoint->address);
+            port = endpoint->port;
         } else if (arg == "--rate") {
             const std::string s(value);
             char* end = nullptr;
@@ -116,7 +103,7 @@ int RunLms511Command(int argc, char** argv)
         } else if (arg == "--password") {
             options.device.password = std::string(value);
         } else if (arg == "--scans") {
-            const auto n = Count(value);
+            const auto n = lanesim::PositiveCount(value);
             if (!n)
                 return UsageError("--scans wants a count, not " + std::string(value));
             options.scanLimit = std::uint32_t(*n);

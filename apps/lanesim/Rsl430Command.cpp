@@ -1,5 +1,6 @@
 // lanesim rsl430: a simulated Leuze RSL 430 front sensor streaming to the station until interrupted.
 #include "apps/lanesim/Commands.h"
+#include "apps/lanesim/OptionValues.h"
 #include "apps/lanesim/SweepLane.h"
 #include "twins/Rsl430Twin.h"
 
@@ -34,30 +35,17 @@ extern "C" void OnRsl430Signal(int)
     gStop = true;
 }
 
-std::optional<int> Count(std::string_view text)
-{
-    const std::string s(text);
-    char* end = nullptr;
-    const long value = std::strtol(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || value <= 0 || value > 1000000000)
-        return std::nullopt;
-    return int(value);
-}
-
 bool ParseFault(std::string_view text, twins::Rsl430Faults& faults)
 {
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos)
-        return false;
-    const std::string_view name = text.substr(0, colon);
-    const auto n = Count(text.substr(colon + 1));
+    const lanesim::FaultOption fault = lanesim::SplitFault(text);
+    const std::optional<int> n = fault.hasCount() ? fault.countOr(0) : std::nullopt;
     if (!n)
         return false;
-    if (name == "wrong-size")
+    if (fault.name == "wrong-size")
         faults.wrongSizeEvery = *n;
-    else if (name == "late")
+    else if (fault.name == "late")
         faults.lateEvery = *n;
-    else if (name == "swap")
+    else if (fault.name == "swap")
         faults.swapEvery = *n;
     else
         return false;
@@ -95,12 +83,11 @@ int RunRsl430Command(int argc, char** argv)
             if (!error.empty())
                 return UsageError(error);
         } else if (arg == "--to") {
-            const size_t colon = value.rfind(':');
-            const auto p = colon == std::string_view::npos ? std::nullopt : Count(value.substr(colon + 1));
-            if (!p || *p > 65535)
+            const std::optional<lanesim::Endpoint> endpoint = lanesim::ParseEndpoint(value);
+            if (!endpoint)
                 return UsageError("--to wants ADDR:PORT, not " + std::string(value));
-            to = std::string(value.substr(0, colon));
-            toPort = *p;
+            to = std::string(endpoint->address);
+            toPort = endpoint->port;
         } else if (arg == "--from") {
             from = std::string(value);
         } else if (arg == "--rate") {
@@ -110,7 +97,7 @@ int RunRsl430Command(int argc, char** argv)
             if (*end != '\0' || !(options.rateHz >= 0.1 && options.rateHz <= 1000.0))
                 return UsageError("--rate wants 0.1 ... 1000 scans per second, not " + s);
         } else if (arg == "--scans") {
-            const auto n = Count(value);
+            const auto n = lanesim::PositiveCount(value);
             if (!n)
                 return UsageError("--scans wants a count, not " + std::string(value));
             options.scanLimit = std::uint32_t(*n);
