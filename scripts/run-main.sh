@@ -53,7 +53,7 @@ for kind in H11 K33 B12; do
         status=1
         cat "$run/$kind.log" >&2
     fi
-    grep "\"kind\":\"$kind\"" "$run/lane.out" | tail -n 1 | sed 's/^/truth:   /'
+    grep "\"kind\":\"$kind\"" "$run/lane.out" | tail -n 1 | sed 's/^ok //; s/^/truth:   /'
     sed 's/^/station: /' "$run/$kind.json"
 done
 exit "$status"
