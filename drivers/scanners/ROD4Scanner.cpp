@@ -212,7 +212,7 @@ void ROD4Scanner::acquisitionThread()
         return;
     }
     RunTelegramLoop(
-        *connection_, *asciiProtocol_, running_, waits_.linkPollMs,
+        *connection_, *asciiProtocol_, running_, waits_.linkPollMs, waits_.linkSilenceMs,
         [this](const std::string& text) { processTelegram(text); }, [this] { linkLost(); });
     acquisitionResult_ = asciiProtocol_->sendM(false) ? 0 : -1;
 }

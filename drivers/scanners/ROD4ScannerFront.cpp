@@ -294,7 +294,7 @@ void ROD4ScannerFront::acquisitionThread()
         return;
     }
     RunTelegramLoop(
-        *connection_, *asciiProtocol_, running_, waits_.linkPollMs,
+        *connection_, *asciiProtocol_, running_, waits_.linkPollMs, waits_.linkSilenceMs,
         [this](const std::string& text) { processTelegram(text); },
         [this] {
             qCWarning(lcScanners).noquote() << "front scanner lost its link to" << LinkName(linkSettings_)

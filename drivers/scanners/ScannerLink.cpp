@@ -3,6 +3,7 @@
 #include "drivers/link/SerialCom.h"
 #include "drivers/link/TcpSocket.h"
 #include "drivers/scanners/Log.h"
+#include "sys/Clock.h"
 #include "sys/Thread.h"
 
 #include <QFile>
@@ -59,16 +60,22 @@ int SendStartUp(Leuze::ROD4::AsciiRemoteProtocol& protocol, int startBeam, int e
 }
 
 void RunTelegramLoop(Leuze::Connection& link, Leuze::ROD4::AsciiRemoteProtocol& protocol,
-                     const std::atomic<bool>& running, int pollMs,
+                     const std::atomic<bool>& running, int pollMs, int silenceMs,
                      const std::function<void(const std::string& text)>& onTelegram,
                      const std::function<void()>& onLinkLost)
 {
     std::string text;
     bool lost = false;
+    double lastTelegram = sys::Now();
     while (running) {
         if (protocol.readTelegram(text)) {
+            lastTelegram = sys::Now();
             onTelegram(text);
             continue;
+        }
+        if (!lost && silenceMs > 0 && link.isOpen() && sys::Now() - lastTelegram > silenceMs / 1000.0) {
+            qCWarning(lcScanners).noquote() << "no telegram for" << silenceMs << "ms: the link is closed";
+            link.close();
         }
         if (!lost && !link.isOpen()) {
             lost = true;

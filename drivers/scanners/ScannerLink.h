@@ -55,10 +55,11 @@ int SendStartUp(Leuze::ROD4::AsciiRemoteProtocol& protocol, int startBeam, int e
                 const engine::Sleeper& sleeper);
 
 // Hands every telegram text to `onTelegram` while `running` holds. When no complete telegram is
-// waiting the thread sleeps on the link (at most pollMs at a time), never spins. `onLinkLost` is
-// called once when the link is found closed; the loop then goes on sleeping until it is stopped.
+// waiting the thread sleeps on the link (at most pollMs at a time), never spins. A link that stays
+// open but brings no telegram for silenceMs (0: no limit) is closed here. `onLinkLost` is called once
+// when the link is found closed; the loop then goes on sleeping until it is stopped.
 void RunTelegramLoop(Leuze::Connection& link, Leuze::ROD4::AsciiRemoteProtocol& protocol,
-                     const std::atomic<bool>& running, int pollMs,
+                     const std::atomic<bool>& running, int pollMs, int silenceMs,
                      const std::function<void(const std::string& text)>& onTelegram,
                      const std::function<void()>& onLinkLost);
 

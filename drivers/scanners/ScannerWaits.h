@@ -4,7 +4,9 @@ namespace scanners {
 
 // The scanners' fixed waits. In the station they give the scanner time to take each command and the
 // window time to react; tests run without them. linkPollMs is no fixed wait but the longest an
-// acquisition thread sleeps on a silent link before it looks at its run flag again.
+// acquisition thread sleeps on a silent link before it looks at its run flag again; linkSilenceMs is
+// how long a scanner that streams all the time may say nothing before its link counts as lost (a
+// pulled cable closes nothing, and a side that never ends its passage would hold the lane).
 struct ScannerWaits
 {
     int sideAfterStopMs = 50;            // after "M-" at the side thread's start
@@ -16,11 +18,12 @@ struct ScannerWaits
     int perScanMs = 1;                   // each scan in the waiting, stopped and measuring states
     int beforeDisconnectMs = 200;        // after the final "M-"
     int linkPollMs = 100;
+    int linkSilenceMs = 3000;
 
     // No fixed waits; the threads still sleep on their links, never spin.
     static ScannerWaits None()
     {
-        ScannerWaits w{0, 0, 0, 0, 0, 0, 0, 0, 20};
+        ScannerWaits w{0, 0, 0, 0, 0, 0, 0, 0, 20, 3000};
         return w;
     }
 };

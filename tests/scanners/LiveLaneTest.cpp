@@ -13,6 +13,7 @@
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
 #include "twins/LaneServer.h"
+#include "twins/Rod4Faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,11 +32,12 @@ namespace {
 constexpr double kWalkingPace = 1111; // mm/s, 4 km/h
 constexpr double kPassTimeoutS = 60;
 
-// The lane for a test: its gantry and scan rate.
+// The lane for a test: its gantry, its scan rate and the scanners' waits.
 struct LaneSetup
 {
     sim::Lane lane = sim::DefaultLane();
     double rateHz = 25;
+    scanners::ScannerWaits waits = scanners::ScannerWaits::None();
 };
 
 class LiveLaneTest : public ::testing::Test
@@ -58,7 +60,7 @@ protected:
         QSettings(dir.file("RAR4ezerIdarav.ini"), QSettings::IniFormat).setValue("LED/LimitVelocity", 1800);
         for (int mode : {0, 1})
             QDir().mkpath(QStringLiteral("Datas/%1").arg(mode));
-        lane = scanners::MakeLaneDevices(locks, scanners::ScannerWaits::None());
+        lane = scanners::MakeLaneDevices(locks, setup_.waits);
         kestran = std::make_unique<Kestran>();
         kestran->SetWaits(ProcessWaits::None());
         kestran->SetImageDirectory({});
@@ -261,6 +263,36 @@ TEST_F(LiveLaneTest, DroppedLinkEndsThePassAndTheNextInitialisationRecovers)
     const auto before = lane.left->counters().scans;
     startWithGeometryBackground();
     EXPECT_TRUE(QTest::qWaitFor([&] { return lane.left->counters().scans > before + 5; }, 5000));
+}
+
+// A pulled cable closes nothing: the scanner just falls silent.
+class SilentLinkLaneTest : public LiveLaneTest
+{
+protected:
+    static LaneSetup QuicklyImpatient()
+    {
+        LaneSetup setup;
+        setup.waits.linkSilenceMs = 500;
+        return setup;
+    }
+    SilentLinkLaneTest() : LiveLaneTest(QuicklyImpatient()) {}
+};
+
+TEST_F(SilentLinkLaneTest, ScannerFallingSilentMidPassEndsThePass)
+{
+    startWithGeometryBackground();
+    const PassReport r = drive("K33", kWalkingPace, [this] {
+        QTest::qWait(500);
+        twins::Rod4Faults stall;
+        stall.stallNext = true;
+        stall.stallMs = 600000;
+        server->twin(twins::LaneScanner::Left).setFaults(stall);
+    });
+    EXPECT_EQ(r.events.value(0), "VehicleOut");
+    EXPECT_EQ(lane.left->objectIn(), false);
+    // The right scanner, still streaming, is not taken for silent.
+    const auto before = lane.right->counters().scans;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lane.right->counters().scans > before + 5; }, 5000));
 }
 
 class FastLaneTest : public LiveLaneTest
