@@ -625,10 +625,7 @@ void ROD4Scanner::startRecording(const QString& basePath)
 void ROD4Scanner::copyCurrentProfile(engine::ScanProfile& profile) const
 {
     std::lock_guard lock(profileLock_ ? *profileLock_ : ownProfileLock_);
-    profile.points.clear();
-    profile.points.reserve(currentProfile_.points.size());
-    for (const engine::ProfilePoint& point : currentProfile_.points)
-        profile.points.push_back(engine::ProfilePoint{point.x, std::trunc(point.y)});
+    profile.points = currentProfile_.points; // whole millimetres already
     profile.distance = currentProfile_.distance;
     profile.time = currentProfile_.time;
     profile.edge = currentProfile_.edge;

@@ -321,16 +321,7 @@ void ROD4ScannerFront::processTelegram(const std::string& text)
         scanTime_ = sys::Now();
         const int previous = distance_;
         previousDistance_ = previous;
-        bool haveBackground = false;
-        std::optional<int> found;
-        {
-            std::lock_guard lock(modelMutex_);
-            haveBackground = !background_.empty();
-            if (haveBackground)
-                found = DetectFrontObject(telegram_, startBeam_, rotation_, background_, filterCount_);
-        }
-        if (!haveBackground)
-            logLine(QStringLiteral("系统背景未成功创建"));
+        const std::optional<int> found = findObject(telegram_, filterCount_);
         if (!found) {
             distance_ = previous;
             break;
@@ -354,7 +345,7 @@ void ROD4ScannerFront::processTelegram(const std::string& text)
     }
 }
 
-bool ROD4ScannerFront::detectObject(ScanTelegram& telegram, int minCount)
+std::optional<int> ROD4ScannerFront::findObject(ScanTelegram& telegram, int minCount)
 {
     bool haveBackground = false;
     std::optional<int> found;
@@ -364,10 +355,14 @@ bool ROD4ScannerFront::detectObject(ScanTelegram& telegram, int minCount)
         if (haveBackground)
             found = DetectFrontObject(telegram, startBeam_, rotation_, background_, minCount);
     }
-    if (!haveBackground) {
+    if (!haveBackground)
         logLine(QStringLiteral("系统背景未成功创建"));
-        return false;
-    }
+    return found;
+}
+
+bool ROD4ScannerFront::detectObject(ScanTelegram& telegram, int minCount)
+{
+    const std::optional<int> found = findObject(telegram, minCount);
     if (!found)
         return false;
     distance_ = *found;

@@ -126,6 +126,8 @@ private:
     void wait(int milliseconds) const;
     void acquisitionThread();
     void logLine(const QString& text);
+    // The object test against the background; logs a missing background.
+    std::optional<int> findObject(Leuze::ROD4::ScanTelegram& telegram, int minCount);
 
     std::atomic<int> state_{engine::kStateIdle};
     LinkSettings linkSettings_;
