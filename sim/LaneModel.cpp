@@ -133,6 +133,16 @@ std::vector<std::uint16_t> LaneModel::SideScan(bool isLeft, double time, int fir
     return ranges;
 }
 
+double LaneModel::frontRange(const Point& origin, const Point& direction, double farAt, double nearest,
+                             double lift) const
+{
+    double t = noiseFreeRange(origin, direction, 1, farAt, {});
+    for (const Vehicle::SilhouetteBox& b : vehicle_.CentreSilhouette())
+        t = std::min(
+            t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low + lift, b.high + lift));
+    return t;
+}
+
 double LaneModel::TrueFrontDistance(double time) const
 {
     return lane_.front.toSidePlane - schedule_.FrontPosition(time);
@@ -150,7 +160,6 @@ std::vector<std::uint16_t> LaneModel::FrontScan(double time, int firstBeam, int 
     const auto& sine = engine::BeamSin();
     const auto& cosine = engine::BeamCos();
     const double nearest = TrueFrontDistance(time);
-    const auto& boxes = vehicle_.CentreSilhouette();
     const double lift = schedule_.Lift(time);
     const Point origin{0, double(f.height)};
     std::vector<int> offsets;
@@ -163,10 +172,7 @@ std::vector<std::uint16_t> LaneModel::FrontScan(double time, int firstBeam, int 
             continue;
         // x here runs along the lane, away from the front scanner towards the vehicle.
         const Point direction{-cosine[k], -sine[k]};
-        double t = noiseFreeRange(origin, direction, 1, f.areaX, {});
-        for (const Vehicle::SilhouetteBox& b : boxes)
-            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low + lift,
-                                        b.high + lift));
+        const double t = frontRange(origin, direction, f.areaX, nearest, lift);
         ranges[size_t(i)] = toRange(t, offsets[size_t(i)]);
     }
     return ranges;
@@ -182,7 +188,6 @@ void LaneModel::FrontSweepScan(double time, double firstDegrees, double stepDegr
 {
     const FrontSweepSetup& f = lane_.sweep;
     const double nearest = TrueSweepDistance(time);
-    const auto& boxes = vehicle_.CentreSilhouette();
     const double lift = schedule_.Lift(time);
     const Point origin{0, double(f.height)};
     std::vector<int> offsets;
@@ -191,10 +196,7 @@ void LaneModel::FrontSweepScan(double time, double firstDegrees, double stepDegr
         const double angle = (firstDegrees + double(i) * stepDegrees) * std::numbers::pi / 180.0;
         // x runs along the lane from the sensor towards the approaching vehicle.
         const Point direction{std::sin(angle), -std::cos(angle)};
-        double t = noiseFreeRange(origin, direction, 1, f.areaX, {});
-        for (const Vehicle::SilhouetteBox& b : boxes)
-            t = std::min(t, rayBoxEntry(origin, direction, nearest + b.from, nearest + b.to, b.low + lift,
-                                        b.high + lift));
+        const double t = frontRange(origin, direction, f.areaX, nearest, lift);
         ranges[i] = toRange(t, offsets[i]);
     }
 }

@@ -72,6 +72,10 @@ private:
     // farSign points to) and the solids.
     double noiseFreeRange(const Point& origin, const Point& direction, double farSign, double farAt,
                           const std::vector<Solid>& solids) const;
+    // Range along a ray of a front sensor (x along the lane towards the vehicle, whose front is
+    // `nearest` away and lifted by `lift`): the road, the far end of the area, or the vehicle.
+    double frontRange(const Point& origin, const Point& direction, double farAt, double nearest,
+                      double lift) const;
     int noise(int channel, double time, std::vector<int>& out, int count) const;
 
     Lane lane_;

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -126,6 +127,19 @@ UniqueFd ListenTcp(uint32_t address, uint16_t port, int backlog)
         fd.reset();
         errno = error;
     }
+    return fd;
+}
+
+UniqueFd ListenTcp(const std::string& address, uint16_t port, int backlog, std::string& error)
+{
+    const auto ip = ParseIPv4(address.c_str());
+    if (!ip) {
+        error = "not an IPv4 address: " + address;
+        return UniqueFd();
+    }
+    UniqueFd fd = ListenTcp(*ip, port, backlog);
+    if (!fd.valid())
+        error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
     return fd;
 }
 

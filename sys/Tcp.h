@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace sys {
 
@@ -34,6 +35,8 @@ IoResult ReceiveSome(int fd, void* buffer, int capacity);
 // A listening, non-blocking socket on address:port (address in network byte order, port in host
 // byte order; 0 picks a free one), address reuse on.
 UniqueFd ListenTcp(uint32_t address, uint16_t port, int backlog);
+// The same for a dotted-quad address; invalid with the reason in `error` when it fails.
+UniqueFd ListenTcp(const std::string& address, uint16_t port, int backlog, std::string& error);
 // The port a socket is bound to, in host byte order (0 when unknown).
 uint16_t LocalPort(int fd);
 // Takes one pending connection (non-blocking, close-on-exec); invalid when none is waiting.

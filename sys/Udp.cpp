@@ -42,15 +42,4 @@ IoResult SendDatagram(int fd, uint32_t address, uint16_t port, const void* data,
     }
 }
 
-IoResult ReceiveDatagram(int fd, void* buffer, int capacity)
-{
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, size_t(capacity), 0);
-        if (n >= 0)
-            return IoResult{IoStatus::Done, static_cast<int>(n)};
-        if (errno != EINTR)
-            return FromErrno();
-    }
-}
-
 } // namespace sys

@@ -17,7 +17,4 @@ UniqueFd BindUdp(uint32_t address, uint16_t port);
 // Sends one datagram to address:port; Done with its size, WouldBlock when the send buffer is full.
 IoResult SendDatagram(int fd, uint32_t address, uint16_t port, const void* data, int length);
 
-// Receives one datagram into the buffer (a longer one is cut); WouldBlock when none is waiting.
-IoResult ReceiveDatagram(int fd, void* buffer, int capacity);
-
 } // namespace sys

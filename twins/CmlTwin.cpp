@@ -97,11 +97,8 @@ double CmlTwin::produce(double now)
     // Late by more than a scan, the curtain catches up by one scan and does not burst.
     nextFrameAt_ = std::max(nextFrameAt_ + periodS_, now - periodS_);
 
-    std::vector<uint8_t> beams;
-    if (options_.beams)
-        beams = options_.beams(now);
-    else
-        beams.assign(size_t(std::max(options_.beamBytes, 0)), 0xFF);
+    // Without a lane every beam is free.
+    std::vector<uint8_t> beams = options_.beams ? options_.beams(now) : std::vector<uint8_t>{};
     beams.resize(size_t(std::max(options_.beamBytes, 0)), 0xFF);
 
     CmlFaults faults;

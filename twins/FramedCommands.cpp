@@ -1,5 +1,7 @@
 #include "twins/FramedCommands.h"
 
+#include <sstream>
+
 namespace twins {
 
 std::vector<std::string> TakeFramedCommands(std::string& input, std::string_view bytes, char stx, char etx,
@@ -24,6 +26,16 @@ std::vector<std::string> TakeFramedCommands(std::string& input, std::string_view
         input.erase(0, end + 1);
     }
     return commands;
+}
+
+std::vector<std::string> Words(std::string_view line)
+{
+    std::istringstream in{std::string(line)};
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
 }
 
 } // namespace twins

@@ -12,4 +12,7 @@ namespace twins {
 std::vector<std::string> TakeFramedCommands(std::string& input, std::string_view bytes, char stx, char etx,
                                             size_t maxBytes);
 
+// The blank-separated words of a command line.
+std::vector<std::string> Words(std::string_view line);
+
 } // namespace twins

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <poll.h>
 #include <unistd.h>
 
@@ -51,16 +50,9 @@ LaneControl::LaneControl(LaneServer& server, LaneServer::LineSink output)
 
 bool LaneControl::Listen(const LaneEndpoint& endpoint, std::string& error)
 {
-    const auto ip = sys::ParseIPv4(endpoint.address.c_str());
-    if (!ip) {
-        error = "not an IPv4 address: " + endpoint.address;
+    listener_ = sys::ListenTcp(endpoint.address, endpoint.port, kBacklog, error);
+    if (!listener_.valid())
         return false;
-    }
-    listener_ = sys::ListenTcp(*ip, endpoint.port, kBacklog);
-    if (!listener_.valid()) {
-        error = "cannot listen on " + endpoint.text() + ": " + std::strerror(errno);
-        return false;
-    }
     port_ = sys::LocalPort(listener_.get());
     return true;
 }
@@ -89,18 +81,25 @@ void LaneControl::readClient(Client& client)
         return;
     }
     client.in.append(buffer, size_t(r.count));
-    for (const std::string& line : TakeLines(client.in)) {
-        const std::string reply = server_.Execute(line);
-        if (!reply.empty())
-            client.out += reply + "\n";
+    if (!executeLines(client.in, [&client](const std::string& reply) { client.out += reply + "\n"; })) {
+        client.out += "error line too long\n";
+        client.closing = true;
+    }
+}
+
+bool LaneControl::executeLines(std::string& pending, const std::function<void(const std::string&)>& reply)
+{
+    for (const std::string& line : TakeLines(pending)) {
+        const std::string text = server_.Execute(line);
+        if (!text.empty())
+            reply(text);
         if (server_.quitRequested())
             break;
     }
-    if (client.in.size() > kMaxLineBytes) {
-        client.out += "error line too long\n";
-        client.in.clear();
-        client.closing = true;
-    }
+    if (pending.size() <= kMaxLineBytes)
+        return true;
+    pending.clear();
+    return false;
 }
 
 void LaneControl::writeClient(Client& client)
@@ -128,18 +127,12 @@ bool LaneControl::readInput(int fd, std::string& pending)
     if (n <= 0)
         return false; // the end of the input, or a terminal this process may not read
     pending.append(buffer, size_t(n));
-    for (const std::string& line : TakeLines(pending)) {
-        const std::string reply = server_.Execute(line);
-        if (!reply.empty() && output_)
-            output_(reply);
-        if (server_.quitRequested())
-            break;
-    }
-    if (pending.size() > kMaxLineBytes) {
+    auto reply = [this](const std::string& text) {
         if (output_)
-            output_("error line too long");
-        pending.clear();
-    }
+            output_(text);
+    };
+    if (!executeLines(pending, reply))
+        reply("error line too long");
     return true;
 }
 

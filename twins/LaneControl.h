@@ -3,6 +3,7 @@
 #include "sys/Fd.h"
 #include "twins/LaneServer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ private:
 
     void acceptClient();
     void readClient(Client& client);
+    // Executes the complete lines in `pending`, each reply through `reply`. False (and `pending`
+    // emptied) when what is left has grown past the longest line.
+    bool executeLines(std::string& pending, const std::function<void(const std::string&)>& reply);
     void writeClient(Client& client);
     bool readInput(int fd, std::string& pending);
 

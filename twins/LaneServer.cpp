@@ -2,6 +2,7 @@
 
 #include "sim/PassRecorder.h"
 #include "sys/Clock.h"
+#include "twins/FramedCommands.h"
 #include "twins/Log.h"
 
 #include <QDateTime>
@@ -11,7 +12,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 namespace twins {
 
@@ -20,16 +20,6 @@ namespace {
 constexpr const char* kHelp =
     "ok commands: drive KIND [SPEED [SEED [LENGTH]]] | status | fault SCANNER FAULT | "
     "stop SCANNER | start SCANNER | help | quit   (SCANNER: left, right, front, all)";
-
-std::vector<std::string> Words(std::string_view line)
-{
-    std::istringstream in{std::string(line)};
-    std::vector<std::string> words;
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
-}
 
 template <typename T> std::optional<T> Integer(const std::string& text)
 {
@@ -55,15 +45,6 @@ std::string Compact(const QJsonObject& o)
 }
 
 // The scanners a command names: one, or "all".
-std::vector<LaneScanner> ScannersNamed(const std::string& name)
-{
-    if (name == "all")
-        return {std::begin(kLaneScanners), std::end(kLaneScanners)};
-    if (const auto s = LaneScannerFromName(name))
-        return {*s};
-    return {};
-}
-
 } // namespace
 
 std::optional<Rod4Format> Rod4FormatFromProtocol(std::string_view protocol)
@@ -119,19 +100,18 @@ LaneServer::LaneServer(LaneServerOptions options, LineSink events)
     const sim::FrontScannerSetup& front = options_.lane.front;
     const double approach = options_.approachMm.value_or(double(front.areaX - front.toSidePlane) + 1000.0);
     traffic_ = std::make_unique<LaneTraffic>(options_.lane, approach);
+    LaneTraffic* traffic = traffic_.get();
     for (LaneScanner s : kLaneScanners) {
         Rod4TwinOptions o;
         o.format = s == LaneScanner::Front ? Rod4Format::AsciiPolar : options_.sideFormat;
         o.rateHz = options_.rateHz;
         o.faults = options_.faults[index(s)];
         o.name = LaneScannerName(s);
-        LaneTraffic* traffic = traffic_.get();
         o.ranges = [traffic, s](const Rod4ScanRequest& scan, Rod4Ranges& ranges) {
             traffic->Fill(s, scan, ranges);
         };
         twins_[index(s)] = std::make_unique<Rod4Twin>(std::move(o));
     }
-    LaneTraffic* traffic = traffic_.get();
     const SweepRangeSource sweep = [traffic](double time, double first, double step,
                                              std::span<uint16_t> ranges) {
         traffic->FillSweep(time, first, step, ranges);
@@ -362,7 +342,7 @@ std::string LaneServer::faultCommand(const std::vector<std::string>& words)
 {
     if (words.size() < 3)
         return "error usage: fault SCANNER FAULT...";
-    const std::vector<LaneScanner> scanners = ScannersNamed(words[1]);
+    const std::vector<LaneScanner> scanners = LaneScannersNamed(words[1]);
     if (scanners.empty())
         return "error no scanner " + words[1];
     std::string reply = "ok";
@@ -383,7 +363,7 @@ std::string LaneServer::onlineCommand(const std::vector<std::string>& words, boo
 {
     if (words.size() != 2)
         return std::string("error usage: ") + (on ? "start" : "stop") + " SCANNER";
-    const std::vector<LaneScanner> scanners = ScannersNamed(words[1]);
+    const std::vector<LaneScanner> scanners = LaneScannersNamed(words[1]);
     if (scanners.empty())
         return "error no scanner " + words[1];
     std::string reply = "ok";

@@ -5,10 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace twins {
 
 namespace {
+
+// Several vehicles on the lane: a beam stops at the nearest echo (0 being none).
+void KeepNearest(std::span<uint16_t> out, std::span<const uint16_t> echoes)
+{
+    for (size_t i = 0; i < echoes.size(); ++i)
+        if (echoes[i] != 0 && (out[i] == 0 || echoes[i] < out[i]))
+            out[i] = echoes[i];
+}
 
 // Once its rear is this far past the gate a vehicle turns off the lane; the side scanners have
 // long seen it go, and the front scanner returns to its background.
@@ -38,6 +47,15 @@ std::optional<LaneScanner> LaneScannerFromName(std::string_view name)
             return s;
     }
     return std::nullopt;
+}
+
+std::vector<LaneScanner> LaneScannersNamed(std::string_view name)
+{
+    if (name == "all")
+        return {std::begin(kLaneScanners), std::end(kLaneScanners)};
+    if (const auto s = LaneScannerFromName(name))
+        return {*s};
+    return {};
 }
 
 LaneTraffic::LaneTraffic(sim::Lane lane, double approachMm)
@@ -145,25 +163,14 @@ void LaneTraffic::Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ran
     std::fill(ranges.begin() + first, ranges.begin() + end, uint16_t(0));
     for (const auto& model : onLane) {
         const std::vector<uint16_t> r = scanOf(*model);
-        for (size_t i = 0; i < r.size(); ++i) {
-            uint16_t& out = ranges[first + i];
-            if (r[i] != 0 && (out == 0 || r[i] < out))
-                out = r[i];
-        }
+        KeepNearest(std::span(ranges).subspan(size_t(first), r.size()), r);
     }
 }
 
 void LaneTraffic::FillSweep(double time, double firstDegrees, double stepDegrees,
                             std::span<uint16_t> ranges) const
 {
-    std::vector<std::shared_ptr<const sim::LaneModel>> onLane;
-    {
-        std::lock_guard lock(mutex_);
-        for (const Entry& e : entries_) {
-            if (e.vehicle.start <= time && time < e.vehicle.leave)
-                onLane.push_back(e.vehicle.model);
-        }
-    }
+    const std::vector<std::shared_ptr<const sim::LaneModel>> onLane = this->onLane(time);
     if (onLane.empty()) {
         empty_.FrontSweepScan(time, firstDegrees, stepDegrees, ranges);
         return;
@@ -172,10 +179,7 @@ void LaneTraffic::FillSweep(double time, double firstDegrees, double stepDegrees
     std::vector<uint16_t> r(ranges.size());
     for (const auto& model : onLane) {
         model->FrontSweepScan(time, firstDegrees, stepDegrees, r);
-        for (size_t i = 0; i < r.size(); ++i) {
-            if (r[i] != 0 && (ranges[i] == 0 || r[i] < ranges[i]))
-                ranges[i] = r[i];
-        }
+        KeepNearest(ranges, r);
     }
 }
 

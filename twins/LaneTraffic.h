@@ -21,6 +21,8 @@ inline constexpr LaneScanner kLaneScanners[] = {LaneScanner::Left, LaneScanner::
 // "left", "right", "front".
 const char* LaneScannerName(LaneScanner scanner);
 std::optional<LaneScanner> LaneScannerFromName(std::string_view name);
+// The scanners a name stands for: one of those, or all three for "all"; none for anything else.
+std::vector<LaneScanner> LaneScannersNamed(std::string_view name);
 
 // One vehicle to send through the lane.
 struct VehicleOrder

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace twins {
 
@@ -28,16 +27,6 @@ double StepDegrees(std::uint32_t resolution)
     default:
         return resolution / 10000.0;
     }
-}
-
-std::vector<std::string> Words(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
 }
 
 // A hexadecimal parameter as the scanner reads it (upper-case digits, two's complement).

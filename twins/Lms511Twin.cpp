@@ -8,9 +8,7 @@
 #include "twins/SickEncoding.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <poll.h>
 #include <utility>
 
@@ -37,16 +35,9 @@ Lms511Twin::~Lms511Twin()
 
 bool Lms511Twin::listenTcp(const std::string& address, std::uint16_t port, std::string& error)
 {
-    const auto ip = sys::ParseIPv4(address.c_str());
-    if (!ip) {
-        error = "not an IPv4 address: " + address;
+    listener_ = sys::ListenTcp(address, port, kBacklog, error);
+    if (!listener_.valid())
         return false;
-    }
-    listener_ = sys::ListenTcp(*ip, port, kBacklog);
-    if (!listener_.valid()) {
-        error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        return false;
-    }
     port_ = sys::LocalPort(listener_.get());
     return true;
 }

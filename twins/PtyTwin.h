@@ -28,8 +28,6 @@ public:
     // an older link), which goes with the twin. False with a reason.
     bool openPty(std::string& error, const std::string& link = {});
     const std::string& ptyPath() const { return ptyPath_; }
-    // The link given to openPty, else the pseudo-terminal itself: what a driver opens.
-    const std::string& devicePath() const { return link_.empty() ? ptyPath_ : link_; }
 
     void start();
     void stop();

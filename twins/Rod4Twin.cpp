@@ -2,7 +2,6 @@
 
 #include "sys/Clock.h"
 #include "sys/Io.h"
-#include "sys/Poll.h"
 #include "sys/Sleep.h"
 #include "sys/Tcp.h"
 #include "sys/Tty.h"
@@ -39,16 +38,9 @@ Rod4Twin::~Rod4Twin()
 
 bool Rod4Twin::listenTcp(const std::string& address, uint16_t port, std::string& error)
 {
-    const auto ip = sys::ParseIPv4(address.c_str());
-    if (!ip) {
-        error = "not an IPv4 address: " + address;
+    listener_ = sys::ListenTcp(address, port, kBacklog, error);
+    if (!listener_.valid())
         return false;
-    }
-    listener_ = sys::ListenTcp(*ip, port, kBacklog);
-    if (!listener_.valid()) {
-        error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
-        return false;
-    }
     port_ = sys::LocalPort(listener_.get());
     return true;
 }

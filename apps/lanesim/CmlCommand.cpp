@@ -2,8 +2,6 @@
 #include "apps/lanesim/Commands.h"
 #include "apps/lanesim/OptionValues.h"
 #include "apps/lanesim/SerialTwinCommand.h"
-#include "sys/Clock.h"
-#include "sys/Wake.h"
 #include "twins/CmlTwin.h"
 
 #include <cstdio>
@@ -108,17 +106,10 @@ int RunCmlCommand(int argc, char** argv)
     }
 
     twins::CmlTwin twin(options);
-    const int stopFd = sys::StopSignalFd();
-    std::string error;
-    if (!twin.openPty(error, link)) {
-        std::fprintf(stderr, "lanesim cml: %s\n", error.c_str());
-        return 1;
-    }
-    twin.start();
-    std::printf("lanesim cml: serving on %s (%s, %g Hz%s)\n", link.c_str(), twin.ptyPath().c_str(),
-                options.rateHz, lane ? (", " + vehicle.kind).c_str() : "");
-    std::fflush(stdout);
-    lanesim::WaitForStopSignal(stopFd);
-    twin.stop();
-    return 0;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g Hz", options.rateHz);
+    std::string details = rate;
+    if (lane)
+        details += ", " + vehicle.kind;
+    return lanesim::ServeSerialTwin(twin, link, "cml", details);
 }

@@ -95,11 +95,10 @@ int RunLms511Command(int argc, char** argv)
             address = std::string(endpoint->address);
             port = endpoint->port;
         } else if (arg == "--rate") {
-            const std::string s(value);
-            char* end = nullptr;
-            options.rateHz = std::strtod(s.c_str(), &end);
-            if (*end != '\0' || !(options.rateHz >= 0.1 && options.rateHz <= 1000.0))
-                return UsageError("--rate wants 0.1 ... 1000 scans per second, not " + s);
+            const std::optional<double> rate = lanesim::Decimal(value, 0.1, 1000.0);
+            if (!rate)
+                return UsageError("--rate wants 0.1 ... 1000 scans per second, not " + std::string(value));
+            options.rateHz = *rate;
         } else if (arg == "--password") {
             options.device.password = std::string(value);
         } else if (arg == "--scans") {

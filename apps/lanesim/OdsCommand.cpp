@@ -3,7 +3,6 @@
 #include "apps/lanesim/OptionValues.h"
 #include "apps/lanesim/SerialTwinCommand.h"
 #include "engine/Truncate.h"
-#include "sys/Wake.h"
 #include "twins/OdsTwin.h"
 
 #include <cstdio>
@@ -118,17 +117,7 @@ int RunOdsCommand(int argc, char** argv)
     }
 
     twins::OdsTwin twin(options);
-    const int stopFd = sys::StopSignalFd();
-    std::string error;
-    if (!twin.openPty(error, link)) {
-        std::fprintf(stderr, "lanesim ods: %s\n", error.c_str());
-        return 1;
-    }
-    twin.start();
-    std::printf("lanesim ods: serving on %s (%s, %g Hz)\n", link.c_str(), twin.ptyPath().c_str(),
-                options.rateHz);
-    std::fflush(stdout);
-    lanesim::WaitForStopSignal(stopFd);
-    twin.stop();
-    return 0;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g Hz", options.rateHz);
+    return lanesim::ServeSerialTwin(twin, link, "ods", rate);
 }

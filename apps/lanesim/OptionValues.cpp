@@ -5,6 +5,26 @@
 
 namespace lanesim {
 
+std::optional<long long> Integer(std::string_view text, long long low, long long high)
+{
+    const std::string s(text);
+    char* end = nullptr;
+    const long long value = std::strtoll(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> Decimal(std::string_view text, double low, double high)
+{
+    const std::string s(text);
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end != '\0' || !(value >= low && value <= high))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<int> PositiveCount(std::string_view text)
 {
     const std::string s(text);

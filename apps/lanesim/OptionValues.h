@@ -6,6 +6,10 @@
 
 namespace lanesim {
 
+// A whole number, or a decimal one, within low ... high.
+std::optional<long long> Integer(std::string_view text, long long low, long long high);
+std::optional<double> Decimal(std::string_view text, double low, double high);
+
 // A whole positive decimal count up to 10^9.
 std::optional<int> PositiveCount(std::string_view text);
 

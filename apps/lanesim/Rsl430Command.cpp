@@ -91,11 +91,10 @@ int RunRsl430Command(int argc, char** argv)
         } else if (arg == "--from") {
             from = std::string(value);
         } else if (arg == "--rate") {
-            const std::string s(value);
-            char* end = nullptr;
-            options.rateHz = std::strtod(s.c_str(), &end);
-            if (*end != '\0' || !(options.rateHz >= 0.1 && options.rateHz <= 1000.0))
-                return UsageError("--rate wants 0.1 ... 1000 scans per second, not " + s);
+            const std::optional<double> rate = lanesim::Decimal(value, 0.1, 1000.0);
+            if (!rate)
+                return UsageError("--rate wants 0.1 ... 1000 scans per second, not " + std::string(value));
+            options.rateHz = *rate;
         } else if (arg == "--scans") {
             const auto n = lanesim::PositiveCount(value);
             if (!n)

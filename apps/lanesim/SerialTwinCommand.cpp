@@ -4,6 +4,7 @@
 #include "sim/VehicleKinds.h"
 #include "sys/Clock.h"
 #include "sys/Poll.h"
+#include "sys/Wake.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,14 +88,27 @@ std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::s
     return lane;
 }
 
-void WaitForStopSignal(int stopFd)
+int ServeSerialTwin(twins::PtyTwin& twin, const std::string& link, const char* name,
+                    const std::string& details)
 {
-    if (stopFd < 0) {
+    // Taken before the announcement, so that a signal right after it is not lost.
+    const int stopFd = sys::StopSignalFd();
+    std::string error;
+    if (!twin.openPty(error, link)) {
+        std::fprintf(stderr, "lanesim %s: %s\n", name, error.c_str());
+        return 1;
+    }
+    twin.start();
+    std::printf("lanesim %s: serving on %s (%s, %s)\n", name, link.c_str(), twin.ptyPath().c_str(),
+                details.c_str());
+    std::fflush(stdout);
+    if (stopFd < 0)
         std::fprintf(stderr, "lanesim: cannot watch for SIGINT and SIGTERM\n");
-        return;
-    }
-    while (sys::WaitReadable(stopFd, 60000) != sys::WaitResult::Ready) {
-    }
+    else
+        while (sys::WaitReadable(stopFd, 60000) != sys::WaitResult::Ready) {
+        }
+    twin.stop();
+    return 0;
 }
 
 } // namespace lanesim

@@ -3,6 +3,7 @@
 // What the serial-device subcommands of lanesim (cml, ods) share: the vehicle that drives through
 // the simulated lane on the twins' clock, the pseudo-terminal link and the stop signal.
 #include "sim/LaneModel.h"
+#include "twins/PtyTwin.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,8 +40,9 @@ struct LaneVehicle
 };
 std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::string& error);
 
-// Sleeps until SIGINT or SIGTERM arrives on `stopFd` (sys::StopSignalFd, taken before the twin
-// announces itself, so that a signal right after the announcement is not lost).
-void WaitForStopSignal(int stopFd);
+// Opens the twin's pseudo-terminal as `link`, announces "lanesim NAME: serving on LINK (PTY,
+// DETAILS)" and serves until SIGINT or SIGTERM. The exit status: 0, or 1 when the link cannot be made.
+int ServeSerialTwin(twins::PtyTwin& twin, const std::string& link, const char* name,
+                    const std::string& details);
 
 } // namespace lanesim

@@ -1,6 +1,7 @@
 // lanesim serve: the lane's three ROD4 scanners over one simulated lane, with vehicles driven from
 // the command line, standard input and a loopback control socket.
 #include "apps/lanesim/Commands.h"
+#include "apps/lanesim/OptionValues.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
 #include "sys/Wake.h"
@@ -80,26 +81,6 @@ int UsageError(const std::string& message)
     return 2;
 }
 
-std::optional<long long> Integer(std::string_view text, long long low, long long high)
-{
-    const std::string s(text);
-    char* end = nullptr;
-    const long long value = std::strtoll(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> Decimal(std::string_view text, double low, double high)
-{
-    const std::string s(text);
-    char* end = nullptr;
-    const double value = std::strtod(s.c_str(), &end);
-    if (s.empty() || *end != '\0' || !(value >= low && value <= high))
-        return std::nullopt;
-    return value;
-}
-
 // ADDR or ADDR:PORT with an IPv4 ADDR; the port is left alone when not given.
 bool ParseEndpoint(std::string_view text, twins::LaneEndpoint& endpoint, bool& portGiven)
 {
@@ -107,7 +88,7 @@ bool ParseEndpoint(std::string_view text, twins::LaneEndpoint& endpoint, bool& p
     endpoint.address = std::string(text.substr(0, colon));
     portGiven = colon != std::string_view::npos;
     if (portGiven) {
-        const auto port = Integer(text.substr(colon + 1), 0, 65535);
+        const auto port = lanesim::Integer(text.substr(colon + 1), 0, 65535);
         if (!port)
             return false;
         endpoint.port = uint16_t(*port);
@@ -137,7 +118,7 @@ std::string Parse(int argc, char** argv, Options& o)
             if (!ParseEndpoint(value, o.server.scanners[k], o.portGiven[k]))
                 return bad;
         } else if (arg == "--port") {
-            const auto port = Integer(value, 0, 65535);
+            const auto port = lanesim::Integer(value, 0, 65535);
             if (!port)
                 return bad;
             o.port = uint16_t(*port);
@@ -149,7 +130,7 @@ std::string Parse(int argc, char** argv, Options& o)
                      !IsLoopback(o.control->address))
                 return "--control wants a loopback ADDR:PORT (127.x.x.x) or none, not " + std::string(value);
         } else if (arg == "--rate") {
-            const auto rate = Decimal(value, 0.1, 1000);
+            const auto rate = lanesim::Decimal(value, 0.1, 1000);
             if (!rate)
                 return "--rate wants 0.1 ... 1000 scans per second, not " + std::string(value);
             o.server.rateHz = *rate;
@@ -163,19 +144,15 @@ std::string Parse(int argc, char** argv, Options& o)
             const std::string_view name = value.substr(0, colon);
             const std::string_view fault =
                 colon == std::string_view::npos ? std::string_view() : value.substr(colon + 1);
-            bool known = name == "all";
-            for (twins::LaneScanner s : twins::kLaneScanners) {
-                if (name != "all" && name != twins::LaneScannerName(s))
-                    continue;
-                known = true;
-                if (!twins::ParseRod4Fault(fault, o.server.faults[size_t(s)]))
-                    return "unknown fault: " + std::string(value);
-            }
-            if (!known)
+            const std::vector<twins::LaneScanner> scanners = twins::LaneScannersNamed(name);
+            if (scanners.empty())
                 return "--fault wants SCANNER:FAULT with SCANNER left, right, front or all, not " +
                        std::string(value);
+            for (twins::LaneScanner s : scanners)
+                if (!twins::ParseRod4Fault(fault, o.server.faults[size_t(s)]))
+                    return "unknown fault: " + std::string(value);
         } else if (arg == "--approach") {
-            const auto mm = Decimal(value, 0, 100000);
+            const auto mm = lanesim::Decimal(value, 0, 100000);
             if (!mm)
                 return bad;
             o.server.approachMm = *mm;
@@ -204,22 +181,22 @@ std::string Parse(int argc, char** argv, Options& o)
             if (!last)
                 return std::string(arg) + " belongs to a --vehicle given before it";
             if (arg == "--speed") {
-                const auto speed = Decimal(value, 0, 1e9);
+                const auto speed = lanesim::Decimal(value, 0, 1e9);
                 if (!speed)
                     return bad;
                 last->order.speed = *speed;
             } else if (arg == "--seed") {
-                const auto seed = Integer(value, 0, 4294967295LL);
+                const auto seed = lanesim::Integer(value, 0, 4294967295LL);
                 if (!seed)
                     return bad;
                 last->order.seed = uint32_t(*seed);
             } else if (arg == "--length") {
-                const auto length = Integer(value, 0, 1000000);
+                const auto length = lanesim::Integer(value, 0, 1000000);
                 if (!length)
                     return bad;
                 last->order.length = int(*length);
             } else {
-                const auto after = Decimal(value, 0, 1e7);
+                const auto after = lanesim::Decimal(value, 0, 1e7);
                 if (!after)
                     return bad;
                 last->after = *after;

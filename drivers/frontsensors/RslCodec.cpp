@@ -20,9 +20,7 @@ std::uint32_t U32(std::span<const std::uint8_t> bytes, size_t at)
 
 RslOutcome RslScanAssembler::feed(std::span<const std::uint8_t> datagram, int* errorPart)
 {
-    if (datagram.size() < 14 || U16(datagram, 12) != kMeasurementKind)
-        return RslOutcome::Ignored;
-    if (datagram.size() < 16)
+    if (datagram.size() < 16 || U16(datagram, 12) != kMeasurementKind)
         return RslOutcome::Ignored;
     const std::uint16_t part = U16(datagram, 14);
     if (part == 0 || part == 1) {

@@ -35,7 +35,8 @@ bool SickDataFile::append(std::string_view record, QString* error)
     if (!file_.isOpen())
         return false;
     const qint64 size = static_cast<qint64>(record.size());
-    if (file_.size() > 0 && file_.size() + size > limit_ && !rotate(error))
+    const qint64 current = file_.size();
+    if (current > 0 && current + size > limit_ && !rotate(error))
         return false;
     if (file_.write(record.data(), size) != size || !file_.flush()) {
         if (error)

@@ -63,7 +63,6 @@ bool OdsReadings::Take(std::string_view chunk, double seconds)
     } else {
         return false;
     }
-    distance_ = value;
     if (lastTick_ && seconds > *lastTick_)
         speed_ = (double(lastReading_) - value) / (seconds - *lastTick_);
     lastTick_ = seconds;

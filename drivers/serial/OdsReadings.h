@@ -29,10 +29,8 @@ public:
     // a reading.
     bool Take(std::string_view chunk, double seconds);
 
-    int distance() const { return distance_; }
+    int distance() const { return lastReading_; }
     double speed() const { return speed_; }
-    int lastReading() const { return lastReading_; }
-    int olderReading() const { return olderReading_; }
     // Readings given so far, extrapolated ones included.
     long long readings() const { return readings_; }
     long long extrapolated() const { return extrapolated_; }
@@ -44,7 +42,6 @@ private:
     std::string line_;
     bool lineStarted_ = false; // a line end has been seen, so line_ holds a line from its start
     bool lineSpoilt_ = false;  // line_ overflowed: the line is no reading
-    int distance_ = 0;
     double speed_ = 0;
     int lastReading_ = 0;
     int olderReading_ = 0;

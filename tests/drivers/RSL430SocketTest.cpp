@@ -2,6 +2,7 @@
 // of the simulated lane and the datagram faults.
 #include "drivers/frontsensors/RSL430Socket.h"
 #include "SweepLane.h"
+#include "support/SignalWait.h"
 #include "support/TempDir.h"
 #include "sys/Clock.h"
 #include "twins/Rsl430Encoding.h"
@@ -18,23 +19,11 @@
 
 namespace {
 
+using testsupport::Settle;
+using testsupport::WaitForCount;
+
 constexpr int kDistance = 20000;
 constexpr int kTolerance = 10;
-
-bool WaitForCount(QSignalSpy& spy, int count, int timeoutMs = 5000)
-{
-    const double deadline = sys::Now() + timeoutMs / 1000.0;
-    while (spy.count() < count && sys::Now() < deadline)
-        spy.wait(50);
-    return spy.count() >= count;
-}
-
-void Settle(int ms = 200)
-{
-    const double until = sys::Now() + ms / 1000.0;
-    while (sys::Now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 std::vector<int> Values(const QSignalSpy& spy)
 {

@@ -5,6 +5,7 @@
 #include "LogCapture.h"
 #include "SweepLane.h"
 #include "drivers/frontsensors/SickSocket.h"
+#include "support/SignalWait.h"
 #include "support/TempDir.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
@@ -23,6 +24,9 @@ using pacpus::SickLMSSensor;
 
 namespace {
 
+using testsupport::Settle;
+using testsupport::WaitForCount;
+
 constexpr int kDistance = 20000;
 // Range noise and the truncation of the contributions.
 constexpr int kTolerance = 10;
@@ -32,22 +36,6 @@ constexpr qint64 kRecordBytes = 2 * 571 * 2 + 4;
 const std::vector<std::string> kStartUp{"sMN SetAccessMode 03 B19E0C3A",
                                         "sWN LMPoutputRange 1 683 DBBA0 1C3A90", "sMN mEEwriteall", "sMN Run",
                                         "sEN LMDscandata 1"};
-
-bool WaitForCount(QSignalSpy& spy, int count, int timeoutMs = 5000)
-{
-    const double deadline = sys::Now() + timeoutMs / 1000.0;
-    while (spy.count() < count && sys::Now() < deadline)
-        spy.wait(50);
-    return spy.count() >= count;
-}
-
-// Runs the event loop for a while: what should not arrive has had its chance.
-void Settle(int ms = 200)
-{
-    const double until = sys::Now() + ms / 1000.0;
-    while (sys::Now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 class SickSensorAgainstTwin : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "LanesimProcess.h"
 #include "drivers/frontsensors/RSL430Socket.h"
 #include "drivers/frontsensors/SickLMSSensor.h"
+#include "support/SignalWait.h"
 #include "support/TempDir.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
@@ -17,14 +18,7 @@ namespace {
 using lanesimtest::kLanesim;
 using lanesimtest::StartServing;
 using lanesimtest::Terminate;
-
-bool WaitForCount(QSignalSpy& spy, int count, int timeoutMs = 10000)
-{
-    const double deadline = sys::Now() + timeoutMs / 1000.0;
-    while (spy.count() < count && sys::Now() < deadline)
-        spy.wait(50);
-    return spy.count() >= count;
-}
+using testsupport::WaitForCount;
 
 std::uint16_t FreeTcpPort(const char* address)
 {
@@ -50,7 +44,7 @@ TEST(LanesimFrontSensors, TheSickSensorFollowsAnApproachingTruck)
     sensor.buildBackground(25000, 5500);
     QSignalSpy spy(&sensor, &pacpus::SickLMSSensor::Scanning);
     sensor.startSensor();
-    ASSERT_TRUE(WaitForCount(spy, 30));
+    ASSERT_TRUE(WaitForCount(spy, 30, 10000));
     sensor.stopSensor();
     // Scan k is taken k / 100 s into the stream.
     for (int k = 0; k < 30; ++k)
@@ -72,7 +66,7 @@ TEST(LanesimFrontSensors, TheRslSensorReceivesWhatItIsSent)
                               "--rate", "100", "--lane", "vehicle:K33", "--start", "3000", "--speed", "1000",
                               "--fault", "wrong-size:5"},
                              "lanesim rsl430: sending to"));
-    ASSERT_TRUE(WaitForCount(scanning, 12));
+    ASSERT_TRUE(WaitForCount(scanning, 12, 10000));
     EXPECT_EQ(Terminate(lanesim), 0);
     EXPECT_GE(errors.count(), 2);
     // The car's front, 19 m away at the first scan, nearer by 10 mm per scan.
@@ -115,7 +109,7 @@ TEST(LanesimFrontSensors, ServeAnnouncesTheFrontSensor)
     sensor.buildBackground(25000, 5500);
     QSignalSpy spy(&sensor, &pacpus::SickLMSSensor::Scanning);
     sensor.startSensor();
-    ASSERT_TRUE(WaitForCount(spy, 3));
+    ASSERT_TRUE(WaitForCount(spy, 3, 10000));
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0) << "the empty lane";
     sensor.stopSensor();
     lanesim.write("quit\n");
