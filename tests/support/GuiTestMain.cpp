@@ -1,0 +1,17 @@
+// Test entry for widget and GL tests: a QApplication, with the GL format the views need asked for before
+// it exists (a 2.1 compatibility profile with a depth buffer; fixed-function drawing needs it).
+#include <QApplication>
+#include <QSurfaceFormat>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat format;
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
