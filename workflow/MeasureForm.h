@@ -88,10 +88,10 @@ struct MeasureForm
     bool sideBoardsShown = false;
     bool startAxleShown = false;
 
-    Button start; // tb_Start
-    Button next;  // tb_next
-    Button save;  // tb_save
-    Button print; // tb_print
+    Button start;       // tb_Start
+    Button next;        // tb_next
+    Button save{false}; // tb_save: only a shown result can be saved
+    Button print;       // tb_print
 
     // The camera pictures (widget_FrontImage, widget_RearImage); the cameras show them when taken.
     bool frontImageShown = false;

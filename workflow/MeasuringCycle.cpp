@@ -24,8 +24,20 @@ constexpr int kMeasuring = 9;
 
 // The progress texts of a pass that move the gauge.
 const QString kPreprocessing = QStringLiteral("准备预处理数据");
+// The evaluation's last word, sent after its result.
+const QString kEvaluationDone = QStringLiteral("计算尺寸完成！");
 
 } // namespace
+
+int GaugeProgress(int standardLength, int distance, int frontReference)
+{
+    if (standardLength <= 0)
+        return 0;
+    // Integer arithmetic, truncating toward zero; a vehicle short of or past its standard length must
+    // not drive the gauge off its scale.
+    const long long travelled = (long long)standardLength + distance - frontReference;
+    return int(std::clamp<long long>(100 - travelled * 80 / standardLength, 0, 100));
+}
 
 // One command or notification: emits FormChanged when the outermost one ends, so that the window
 // applies the form once per step.
@@ -655,6 +667,11 @@ void MeasuringCycle::VehicleOut()
 
 void MeasuringCycle::Processing(const QString& info)
 {
+    // It would replace "测量完成，请打印报表" on the status line.
+    if (info == kEvaluationDone && !passOutstanding_) {
+        qCDebug(lcWorkflow).noquote() << info;
+        return;
+    }
     Step step(*this);
     status(info);
     if (info == kPreprocessing && passOutstanding_ && standardLength() > 0)
@@ -673,15 +690,11 @@ void MeasuringCycle::FrontScanning(int distance)
 void MeasuringCycle::LeftScanning(int distance)
 {
     Step step(*this);
-    const long long length = standardLength();
+    const int length = standardLength();
     if (length > 0 && engine_.UpdateSystemState() == kMeasuring) {
-        // Integer arithmetic, truncating toward zero; a vehicle short of or past its standard length
-        // must not drive the gauge outside its scale.
-        const long long travelled = length + distance - engine_.FrontReference();
-        const long long progress = std::clamp<long long>(100 - travelled * 80 / length, 0, 100);
+        form_.gauge = GaugeProgress(length, distance, engine_.FrontReference());
         qCDebug(lcWorkflow).noquote() << QStringLiteral("进入：") << distance;
-        qCDebug(lcWorkflow).noquote() << QStringLiteral("进度：") << progress;
-        form_.gauge = int(progress);
+        qCDebug(lcWorkflow).noquote() << QStringLiteral("进度：") << form_.gauge;
     }
     blink(form_.leftLamp);
 }

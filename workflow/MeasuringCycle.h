@@ -41,6 +41,10 @@ struct PassSnapshot
     bool offline = false;
 };
 
+// The gauge while a vehicle enters: 100 - (L + distance - F) * 80 / L in integer arithmetic, with L the
+// standard length and F the front scanner's distance to the side scanners' plane, kept to 0…100.
+int GaugeProgress(int standardLength, int distance, int frontReference);
+
 // The measuring cycle of the operator's window as plain code: preparing a vehicle (NewMeasurement),
 // starting a pass (StartMeasure), the automatic cycle, the engine's and the scanners' notifications,
 // the result, the vehicle type and the save step. It reads and writes the measuring screen as a value
