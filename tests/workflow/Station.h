@@ -7,27 +7,43 @@
 #include "records/StationFolder.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QSqlDatabase>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace workflowtest {
 
-// Laying out a station hashes the seed accounts' passwords, which takes seconds: each test program
-// lays one out once and every test starts from a copy.
+// Laying out a station hashes the seed accounts' passwords, which takes seconds: the station is laid
+// out once per build of the test program, kept in the build folder, and every test starts from a
+// copy. The program's own time stamp marks which build made it.
 inline QString StationTemplate()
 {
-    static QTemporaryDir dir;
-    static const bool made = [] {
-        const records::StationFolderResult result = records::CreateStationFolder(dir.path());
+    static const QString path = [] {
+        const QString root = QStringLiteral(KESTRAN_BINARY_DIR "/tests/workflow/station-template");
+        QLockFile lock(root + QStringLiteral(".lock"));
+        lock.setStaleLockTime(120000);
+        EXPECT_TRUE(lock.lock());
+        const QFileInfo program(QCoreApplication::applicationFilePath());
+        const QByteArray madeBy = program.lastModified().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
+                                  QByteArray::number(program.size());
+        QFile marker(root + QStringLiteral("/made-by"));
+        if (marker.open(QIODevice::ReadOnly) && marker.readAll() == madeBy)
+            return root;
+        marker.close();
+        QDir(root).removeRecursively();
+        const records::StationFolderResult result = records::CreateStationFolder(root);
         EXPECT_TRUE(result.ok) << result.error.toStdString();
-        return result.ok;
+        EXPECT_TRUE(marker.open(QIODevice::WriteOnly) && marker.write(madeBy) == madeBy.size());
+        return root;
     }();
-    return made ? dir.path() : QString();
+    return path;
 }
 
 inline void CopyTree(const QString& from, const QString& to)
@@ -37,6 +53,8 @@ inline void CopyTree(const QString& from, const QString& to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + path.mid(from.size());
+        if (it.fileName() == QLatin1String("made-by"))
+            continue;
         if (it.fileInfo().isDir())
             QDir().mkpath(target);
         else
