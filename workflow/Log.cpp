@@ -1,3 +1,3 @@
 #include "workflow/Log.h"
 
-Q_LOGGING_CATEGORY(lcWorkflow, "kestran.workflow")
+Q_LOGGING_CATEGORY(lcWorkflow, "kestran.workflow", QtInfoMsg)

@@ -268,6 +268,8 @@ void MeasuringCycle::abortPass()
     }
     qCInfo(lcWorkflow) << "the pass under way was given up";
     endPass();
+    // An evaluation already under way finishes first: the type change that follows sets what it reads.
+    waitForPassageLock();
 }
 
 void MeasuringCycle::clearForNextVehicle()

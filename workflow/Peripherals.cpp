@@ -16,7 +16,7 @@ public:
             qCWarning(lcWorkflow).nospace()
                 << what_ << " is not built into this station: " << call << " and every later call do nothing";
         else
-            qCDebug(lcWorkflow).nospace() << what_ << " not built: " << call << " does nothing";
+            qCDebug(lcWorkflow).nospace() << "not built, " << what_ << ": " << call << " does nothing";
         said_ = true;
     }
 
