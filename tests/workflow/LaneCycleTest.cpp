@@ -26,6 +26,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 using testsupport::Json;
@@ -98,11 +100,14 @@ protected:
         cycle = std::make_unique<MeasuringCycle>(MeasuringCycle::Environment{
             *kestran, &locks.passage, session, dialogs, clock, unbuilt.peripherals()});
         cycle->connectEngine();
-        QObject::connect(lane.left, &scanners::ROD4Scanner::Scanning, cycle.get(), &MeasuringCycle::LeftScanning);
-        QObject::connect(lane.left, &scanners::ROD4Scanner::Waiting, cycle.get(), &MeasuringCycle::LeftWaiting);
+        QObject::connect(lane.left, &scanners::ROD4Scanner::Scanning, cycle.get(),
+                         &MeasuringCycle::LeftScanning);
+        QObject::connect(lane.left, &scanners::ROD4Scanner::Waiting, cycle.get(),
+                         &MeasuringCycle::LeftWaiting);
         QObject::connect(lane.right, &scanners::ROD4Scanner::Scanning, cycle.get(),
                          &MeasuringCycle::RightScanning);
-        QObject::connect(lane.right, &scanners::ROD4Scanner::Waiting, cycle.get(), &MeasuringCycle::RightWaiting);
+        QObject::connect(lane.right, &scanners::ROD4Scanner::Waiting, cycle.get(),
+                         &MeasuringCycle::RightWaiting);
         QObject::connect(lane.front, &scanners::ROD4ScannerFront::Scanning, cycle.get(),
                          &MeasuringCycle::FrontScanning);
         QObject::connect(lane.front, &scanners::ROD4ScannerFront::Waiting, cycle.get(),
@@ -147,7 +152,10 @@ protected:
         }
     }
 
-    bool waitForPassEnd() { return QTest::qWaitFor([&] { return !cycle->passOutstanding(); }, kPassTimeoutMs); }
+    bool waitForPassEnd()
+    {
+        return QTest::qWaitFor([&] { return !cycle->passOutstanding(); }, kPassTimeoutMs);
+    }
 
     workflowtest::Station station;
     QProcess lanesim;
@@ -185,9 +193,12 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         ASSERT_TRUE(waitForPassEnd()) << "the pass did not end";
         ASSERT_EQ(form.status, QStringLiteral("测量完成，请打印报表"));
         const QString kind = QStringLiteral("H11");
-        testsupport::ExpectWithinTolerance(kind, "length", form.measured.length.text.toInt(), truth["length"].toInt());
-        testsupport::ExpectWithinTolerance(kind, "width", form.measured.width.text.toInt(), truth["width"].toInt());
-        testsupport::ExpectWithinTolerance(kind, "height", form.measured.height.text.toInt(), truth["height"].toInt());
+        testsupport::ExpectWithinTolerance(kind, "length", form.measured.length.text.toInt(),
+                                           truth["length"].toInt());
+        testsupport::ExpectWithinTolerance(kind, "width", form.measured.width.text.toInt(),
+                                           truth["width"].toInt());
+        testsupport::ExpectWithinTolerance(kind, "height", form.measured.height.text.toInt(),
+                                           truth["height"].toInt());
         EXPECT_EQ(form.gauge, 100);
         EXPECT_TRUE(blinked);
         for (int g : gauges)
@@ -206,14 +217,15 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         const QString prefix = cycle->lastPass().recordPrefix;
         const std::array<QString, 4>& pictures = cycle->storedRecord().imagePaths;
         const QStringList expected = {
-            "01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text, form.measured.width.text,
-            form.measured.height.text, "LFV2A21K0A3000001", "2026-1213 10:00", "admin", "某某运输公司", "01",
-            prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;", "否", "9600", "2500", "3200",
+            "01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text,
+            form.measured.width.text, form.measured.height.text, "LFV2A21K0A3000001", "2026-1213 10:00",
+            "admin", "某某运输公司", "01", prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;", "否",
+            "9600", "2500", "3200",
             // No cameras yet: no camera pictures; the engine's two result views.
             "", "", "", "", form.measured.leftFender.text, form.measured.rightFender.text, "", "",
-            form.measured.cargoBoxLength.text, form.measured.cargoBoxWidth.text, pictures[2], pictures[3], "1",
-            "01", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
-            "<null>", "1"};
+            form.measured.cargoBoxLength.text, form.measured.cargoBoxWidth.text, pictures[2], pictures[3],
+            "1", "01", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
+            "<null>", "<null>", "1"};
         for (int i = 0; i < expected.size(); ++i) {
             const QString got = row.value(i).isNull() ? QStringLiteral("<null>") : row.value(i).toString();
             EXPECT_EQ(got, expected[i]) << "column " << i << " " << row.fieldName(i).toStdString();
@@ -224,9 +236,18 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         }
         QFile front(prefix + "F.rec");
         ASSERT_TRUE(front.open(QIODevice::ReadOnly));
-        const QString line = QStringList{"%01202612130001", form.measured.length.text, form.measured.width.text,
-                                         form.measured.height.text, "9600", "2500", "3200", "admin",
-                                         QStringLiteral("XX检测站"), "01", "2026-1213 10:00", "1"}
+        const QString line = QStringList{"%01202612130001",
+                                         form.measured.length.text,
+                                         form.measured.width.text,
+                                         form.measured.height.text,
+                                         "9600",
+                                         "2500",
+                                         "3200",
+                                         "admin",
+                                         QStringLiteral("XX检测站"),
+                                         "01",
+                                         "2026-1213 10:00",
+                                         "1"}
                                  .join(u'\t') +
                              u'\n';
         EXPECT_TRUE(front.readAll().endsWith(config::ToGbk(line)));
@@ -320,6 +341,63 @@ TEST_F(LaneCycleTest, ANewMeasurementDuringAPassStopsEveryDevice)
     cycle->StartMeasure();
     EXPECT_TRUE(cycle->passOutstanding());
     EXPECT_EQ(kestran->UpdateSystemState(), 9);
+}
+
+// The control host's commands, as the lookup finds them: one vehicle per command.
+struct CommandLookup final : workflow::VehicleLookup
+{
+    bool commandWaiting = false;
+    bool queryVehicleInfo(workflow::MeasureForm& form) override
+    {
+        if (!commandWaiting)
+            return false;
+        commandWaiting = false;
+        form.vehicleType.text = QStringLiteral("K33 小型轿车");
+        form.plateNo.text = QStringLiteral("豫A12345");
+        form.standard.length.text = QStringLiteral("4500");
+        return true;
+    }
+    bool vehicleQueryOk() const override { return false; }
+};
+
+// Unattended: the automatic cycle prepares each vehicle once, measures it when its command is there,
+// and goes on after a failed pass as after a good one.
+TEST_F(LaneCycleTest, TheAutomaticCycleMeasuresOneVehicleAfterAnother)
+{
+    auto commands = std::make_unique<CommandLookup>();
+    CommandLookup& lookup = *commands;
+    unbuilt.lookup = std::move(commands);
+    makeCycle();
+    cycle->setSystemRunning(true);
+    cycle->setBackgroundReady(MeasuringCycle::BackgroundSource::Built);
+    session.remoteControl = true;
+    workflow::MeasureForm& form = cycle->form();
+    cycle->StartAutoCheck();
+
+    for (const auto& [serial, speed, ended] :
+         {std::tuple{"01202612130001", 2 * 1111, "测量未完成（超过限定车速），请重新测量"},
+          std::tuple{"01202612130002", 1111, "测量完成，请打印报表"}}) {
+        SCOPED_TRACE(serial);
+        // Ticks without a command keep to one serial number.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.serialNumber.text == QLatin1String(serial); }, 5000));
+        QTest::qWait(1200);
+        EXPECT_EQ(form.serialNumber.text, QLatin1String(serial));
+        EXPECT_FALSE(cycle->autoCheckBusy());
+
+        lookup.commandWaiting = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cycle->passOutstanding(); }, 5000))
+            << form.status.toStdString();
+        EXPECT_TRUE(cycle->autoCheckBusy());
+        EXPECT_EQ(kestran->UpdateSystemState(), 9);
+        drive("K33", speed);
+        ASSERT_TRUE(waitForPassEnd());
+        EXPECT_EQ(form.status, QString::fromUtf8(ended));
+        EXPECT_FALSE(cycle->autoCheckBusy());
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form.serialNumber.text == QLatin1String("01202612130003"); }, 5000));
+    cycle->StopAutoCheck();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 } // namespace
