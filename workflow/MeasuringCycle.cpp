@@ -308,12 +308,14 @@ void MeasuringCycle::clearForNextVehicle()
 
 bool MeasuringCycle::VehicleTypeChange(const QString& text)
 {
+    // The window applying the form sets the text it already has: that is no change.
+    if (text == form_.vehicleType.text)
+        return true;
     Step step(*this);
     if (passOutstanding_) {
-        if (text != form_.vehicleType.text)
-            qCInfo(lcWorkflow).noquote()
-                << "vehicle type" << text << "refused while" << form_.vehicleType.text << "is measured";
-        return text == form_.vehicleType.text;
+        qCInfo(lcWorkflow).noquote() << "vehicle type" << text << "refused while" << form_.vehicleType.text
+                                     << "is measured";
+        return false;
     }
     applyVehicleType(text, true);
     return true;

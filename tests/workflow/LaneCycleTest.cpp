@@ -304,6 +304,13 @@ TEST_F(LaneCycleTest, ANewMeasurementDuringAPassStopsEveryDevice)
     enterVehicle(QStringLiteral("K33 小型轿车"), 4500, 1700, 1450);
     cycle->StartMeasure();
     ASSERT_EQ(kestran->UpdateSystemState(), 9);
+    // The pass keeps the type and inspection kind it was started with (a command of the host could
+    // otherwise change them).
+    EXPECT_FALSE(cycle->VehicleTypeChange(QStringLiteral("H11 重型普通货车")));
+    EXPECT_FALSE(cycle->CheckTypeChange(0));
+    EXPECT_EQ(form.vehicleType.text, QStringLiteral("K33 小型轿车"));
+    EXPECT_EQ(form.checkType.index, 1);
+    EXPECT_EQ(kestran->MeasureMode(), 1);
 
     dialogs.answers = {false};
     cycle->NewMeasurement();
