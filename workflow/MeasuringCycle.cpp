@@ -608,19 +608,7 @@ void MeasuringCycle::ScanComplete(int length, int width, int height, int leftfen
         qCWarning(lcWorkflow).noquote() << "LED screen:" << *ledProblem;
 
     if (session_.commandFile) {
-        ResultFile::Values values;
-        values.measuredLength = form_.measured.length.text;
-        values.measuredWidth = form_.measured.width.text;
-        values.measuredHeight = form_.measured.height.text;
-        values.standardLength = form_.standard.length.text;
-        values.standardWidth = form_.standard.width.text;
-        values.standardHeight = form_.standard.height.text;
-        values.lengthVerdict = verdicts_.length;
-        values.widthVerdict = verdicts_.width;
-        values.heightVerdict = verdicts_.height;
-        for (size_t i = 0; i < 4; ++i)
-            values.measuredAxisDis[i] = form_.measured.axisDis[i].text;
-        if (!peripherals_.resultFile->write(values))
+        if (!peripherals_.resultFile->write(OutlineResultOf(form_, verdicts_)))
             warning(QStringLiteral("警告"), QStringLiteral("系统无法写入测量结果数据！"));
     }
 

@@ -1,6 +1,7 @@
 #include "workflow/Peripherals.h"
 
 #include "workflow/Log.h"
+#include "workflow/MeasureForm.h"
 
 namespace workflow {
 namespace {
@@ -13,8 +14,8 @@ public:
     void note(const char* call)
     {
         if (!said_)
-            qCWarning(lcWorkflow).nospace()
-                << what_ << " is not built into this station: " << call << " and every later call do nothing";
+            qCWarning(lcWorkflow).nospace() << "not built into this station yet, " << what_ << ": " << call
+                                            << " and every later call do nothing";
         else
             qCDebug(lcWorkflow).nospace() << "not built, " << what_ << ": " << call << " does nothing";
         said_ = true;
@@ -110,7 +111,7 @@ private:
 class UnbuiltResultFile final : public ResultFile
 {
 public:
-    bool write(const Values&) override
+    bool write(const OutlineResult&) override
     {
         missing_.note("writing the result file");
         return false;
@@ -135,6 +136,23 @@ private:
 };
 
 } // namespace
+
+OutlineResult OutlineResultOf(const MeasureForm& f, const Verdicts& v)
+{
+    OutlineResult r;
+    r.measuredLength = f.measured.length.text;
+    r.measuredWidth = f.measured.width.text;
+    r.measuredHeight = f.measured.height.text;
+    r.standardLength = f.standard.length.text;
+    r.standardWidth = f.standard.width.text;
+    r.standardHeight = f.standard.height.text;
+    r.lengthVerdict = v.length;
+    r.widthVerdict = v.width;
+    r.heightVerdict = v.height;
+    for (size_t i = 0; i < 4; ++i)
+        r.measuredAxisDis[i] = f.measured.axisDis[i].text;
+    return r;
+}
 
 QString PlatformOutlineVerdict(int verdict)
 {

@@ -70,6 +70,18 @@ public:
 QString PlatformOutlineVerdict(int verdict);
 QString PlatformKerbMassVerdict(int verdict);
 
+// The outline result as the form shows it, with the verdicts of its dimensions (1 pass, 0 fail) and the
+// measured axle distances 1–2 … 4–5.
+struct OutlineResult
+{
+    QString measuredLength, measuredWidth, measuredHeight;
+    QString standardLength, standardWidth, standardHeight;
+    int lengthVerdict = 1, widthVerdict = 1, heightVerdict = 1;
+    std::array<QString, 4> measuredAxisDis;
+};
+
+OutlineResult OutlineResultOf(const MeasureForm& form, const Verdicts& verdicts);
+
 // The result database of the lane's control system, written after a record was saved.
 class ResultDatabase
 {
@@ -77,10 +89,7 @@ public:
     struct Results
     {
         QString serialNumber;
-        QString measuredLength, measuredWidth, measuredHeight;
-        QString standardLength, standardWidth, standardHeight;
-        int lengthVerdict = 1, widthVerdict = 1, heightVerdict = 1; // 1 pass, 0 fail
-        std::array<QString, 4> measuredAxisDis;
+        OutlineResult outline;
         QString measuredKerbMass;
         QDateTime savedAt;
     };
@@ -159,17 +168,9 @@ public:
 class ResultFile
 {
 public:
-    struct Values
-    {
-        QString measuredLength, measuredWidth, measuredHeight;
-        QString standardLength, standardWidth, standardHeight;
-        int lengthVerdict = 1, widthVerdict = 1, heightVerdict = 1; // 1 pass, 0 fail
-        std::array<QString, 4> measuredAxisDis;
-    };
-
     virtual ~ResultFile() = default;
     // False when the file could not be written.
-    virtual bool write(const Values& values) = 0;
+    virtual bool write(const OutlineResult& result) = 0;
 };
 
 // The vehicle's registration data from the result database, the command file or the platform.

@@ -243,17 +243,7 @@ void ExportToResultDatabase(const MeasureForm& f, const SaveDependencies& deps, 
 {
     ResultDatabase::Results r;
     r.serialNumber = f.serialNumber.text;
-    r.measuredLength = f.measured.length.text;
-    r.measuredWidth = f.measured.width.text;
-    r.measuredHeight = f.measured.height.text;
-    r.standardLength = f.standard.length.text;
-    r.standardWidth = f.standard.width.text;
-    r.standardHeight = f.standard.height.text;
-    r.lengthVerdict = v.length;
-    r.widthVerdict = v.width;
-    r.heightVerdict = v.height;
-    for (size_t i = 0; i < 4; ++i)
-        r.measuredAxisDis[i] = f.measured.axisDis[i].text;
+    r.outline = OutlineResultOf(f, v);
     r.measuredKerbMass = f.measured.totalWeight.text;
     r.savedAt = savedAt;
     if (const std::optional<Notice> notice = deps.resultDatabase.writeResults(r))

@@ -236,21 +236,10 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         }
         QFile front(prefix + "F.rec");
         ASSERT_TRUE(front.open(QIODevice::ReadOnly));
-        const QString line = QStringList{"%01202612130001",
-                                         form.measured.length.text,
-                                         form.measured.width.text,
-                                         form.measured.height.text,
-                                         "9600",
-                                         "2500",
-                                         "3200",
-                                         "admin",
-                                         QStringLiteral("XX检测站"),
-                                         "01",
-                                         "2026-1213 10:00",
-                                         "1"}
-                                 .join(u'\t') +
-                             u'\n';
-        EXPECT_TRUE(front.readAll().endsWith(config::ToGbk(line)));
+        EXPECT_TRUE(front.readAll().endsWith(workflowtest::ResultLineBytes(
+            {"%01202612130001", form.measured.length.text, form.measured.width.text,
+             form.measured.height.text, "9600", "2500", "3200", "admin", QStringLiteral("XX检测站"), "01",
+             "2026-1213 10:00", "1"})));
     }
     {
         SCOPED_TRACE("K33 over the speed limit");

@@ -37,6 +37,18 @@ struct ScriptedLookup final : workflow::VehicleLookup
     bool vehicleQueryOk() const override { return ok; }
 };
 
+// The result file for the control host, as written.
+struct RecordingResultFile final : workflow::ResultFile
+{
+    bool succeeds = true;
+    QList<workflow::OutlineResult> written;
+    bool write(const workflow::OutlineResult& result) override
+    {
+        written << result;
+        return succeeds;
+    }
+};
+
 class MeasuringCycleTest : public ::testing::Test
 {
 protected:
@@ -48,6 +60,9 @@ protected:
         auto lookupOwned = std::make_unique<ScriptedLookup>();
         lookup = lookupOwned.get();
         unbuilt.lookup = std::move(lookupOwned);
+        auto resultFileOwned = std::make_unique<RecordingResultFile>();
+        resultFile = resultFileOwned.get();
+        unbuilt.resultFile = std::move(resultFileOwned);
         cycle = std::make_unique<MeasuringCycle>(
             MeasuringCycle::Environment{engine, nullptr, session, dialogs, clock, unbuilt.peripherals()});
         settings.imageDirectory = QStringLiteral("VMTemp");
@@ -77,6 +92,7 @@ protected:
     engine::Kestran engine;
     workflow::UnbuiltPeripherals unbuilt;
     ScriptedLookup* lookup = nullptr;
+    RecordingResultFile* resultFile = nullptr;
     workflow::WorkflowSettings settings;
     std::unique_ptr<MeasuringCycle> cycle;
 };
@@ -322,8 +338,14 @@ TEST_F(MeasuringCycleTest, OfflineTestShowsARecordedPassThatCanBeSaved)
     form.standard.height.text = QStringLiteral("3200");
 
     dialogs.fileToOpen = station.file(prefix + "0.rec");
+    session.commandFile = true;
     cycle->OfflineTest();
     EXPECT_EQ(form.status, QStringLiteral("测量完成，请打印报表"));
+    // The control host's result file gets what the form shows.
+    ASSERT_EQ(resultFile->written.size(), 1);
+    EXPECT_EQ(resultFile->written[0].measuredLength, form.measured.length.text);
+    EXPECT_EQ(resultFile->written[0].standardHeight, QStringLiteral("3200"));
+    EXPECT_EQ(resultFile->written[0].lengthVerdict, 1);
     EXPECT_FALSE(cycle->passOutstanding());
     EXPECT_TRUE(cycle->lastPass().offline);
     EXPECT_EQ(cycle->lastPass().recordPrefix, station.file(prefix));
@@ -345,22 +367,17 @@ TEST_F(MeasuringCycleTest, OfflineTestShowsARecordedPassThatCanBeSaved)
     EXPECT_TRUE(cycle->showingStoredRecord());
     QFile front(station.file(prefix + "F.rec"));
     ASSERT_TRUE(front.open(QIODevice::ReadOnly));
-    // Built by joining: "%01…" would read as a placeholder of QString::arg.
-    const QString line = QStringList{QStringLiteral("%01202612130001"),
-                                     form.measured.length.text,
-                                     form.measured.width.text,
-                                     form.measured.height.text,
-                                     "9600",
-                                     "2500",
-                                     "3200",
-                                     "admin",
-                                     QStringLiteral("XX检测站"),
-                                     "01",
-                                     "2026-1213 08:00",
-                                     "0"}
-                             .join(u'\t') +
-                         u'\n';
-    EXPECT_TRUE(front.readAll().endsWith(config::ToGbk(line)));
+    EXPECT_TRUE(front.readAll().endsWith(workflowtest::ResultLineBytes(
+        {"%01202612130001", form.measured.length.text, form.measured.width.text, form.measured.height.text,
+         "9600", "2500", "3200", "admin", QStringLiteral("XX检测站"), "01", "2026-1213 08:00", "0"})));
+
+    // A result file that cannot be written is said; the result stays on the screen.
+    resultFile->succeeds = false;
+    dialogs.shown.clear();
+    cycle->OfflineTest();
+    EXPECT_EQ(form.status, QStringLiteral("系统无法写入测量结果数据！"));
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("warning|警告|系统无法写入测量结果数据！"));
+    EXPECT_TRUE(form.save.enabled);
 
     // A cancelled dialog leaves nothing to read.
     dialogs.fileToOpen.clear();

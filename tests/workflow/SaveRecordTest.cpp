@@ -387,10 +387,11 @@ TEST_F(SaveRecordTest, AConfiguredResultDatabaseGetsTheResults)
     ASSERT_EQ(resultDatabase.written.size(), 1u);
     const workflow::ResultDatabase::Results& r = resultDatabase.written.front();
     EXPECT_EQ(r.serialNumber, QStringLiteral("01202612130001"));
-    EXPECT_EQ(r.measuredLength, QStringLiteral("9581"));
-    EXPECT_EQ(r.standardLength, QStringLiteral("9600"));
-    EXPECT_EQ(r.lengthVerdict, 1);
-    EXPECT_EQ(r.measuredAxisDis[0], QStringLiteral("4990"));
+    EXPECT_EQ(r.outline.measuredLength, QStringLiteral("9581"));
+    EXPECT_EQ(r.outline.standardLength, QStringLiteral("9600"));
+    EXPECT_EQ(r.outline.lengthVerdict, 1);
+    EXPECT_EQ(r.outline.measuredAxisDis[0], QStringLiteral("4990"));
+    EXPECT_EQ(r.measuredKerbMass, QStringLiteral("10600"));
     EXPECT_EQ(r.savedAt, kSaveTime);
 }
 

@@ -3,6 +3,7 @@
 // A station folder as `kestran-station init` lays it out, in a temporary folder that is the working
 // directory while the test runs (the station's own working directory is its "station" subfolder),
 // with the local database open and a user settings store of the test's own.
+#include "config/Gbk.h"
 #include "records/LocalDatabase.h"
 #include "records/StationFolder.h"
 #include "support/TempDir.h"
@@ -60,6 +61,12 @@ inline void CopyTree(const QString& from, const QString& to)
         else
             EXPECT_TRUE(QFile::copy(path, target)) << target.toStdString();
     }
+}
+
+// A result line of a recorded pass as the save step appends it: the fields joined by tabs, in GBK.
+inline QByteArray ResultLineBytes(const QStringList& fields)
+{
+    return config::ToGbk(fields.join(u'\t') + u'\n');
 }
 
 class Station
