@@ -26,8 +26,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <tuple>
-
 namespace {
 
 using testsupport::Json;
@@ -370,14 +368,20 @@ TEST_F(LaneCycleTest, TheAutomaticCycleMeasuresOneVehicleAfterAnother)
     workflow::MeasureForm& form = cycle->form();
     cycle->StartAutoCheck();
 
-    for (const auto& [serial, speed, ended] :
-         {std::tuple{"01202612130001", 2 * 1111, "测量未完成（超过限定车速），请重新测量"},
-          std::tuple{"01202612130002", 1111, "测量完成，请打印报表"}}) {
-        SCOPED_TRACE(serial);
+    struct Vehicle
+    {
+        const char* serial;
+        int speed;
+        const char* ended;
+    };
+    for (const Vehicle& v : {Vehicle{"01202612130001", 2 * 1111, "测量未完成（超过限定车速），请重新测量"},
+                             Vehicle{"01202612130002", 1111, "测量完成，请打印报表"}}) {
+        const QString serial = QString::fromLatin1(v.serial);
+        SCOPED_TRACE(v.serial);
         // Ticks without a command keep to one serial number.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.serialNumber.text == QLatin1String(serial); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.serialNumber.text == serial; }, 5000));
         QTest::qWait(1200);
-        EXPECT_EQ(form.serialNumber.text, QLatin1String(serial));
+        EXPECT_EQ(form.serialNumber.text, serial);
         EXPECT_FALSE(cycle->autoCheckBusy());
 
         lookup.commandWaiting = true;
@@ -385,9 +389,9 @@ TEST_F(LaneCycleTest, TheAutomaticCycleMeasuresOneVehicleAfterAnother)
             << form.status.toStdString();
         EXPECT_TRUE(cycle->autoCheckBusy());
         EXPECT_EQ(kestran->UpdateSystemState(), 9);
-        drive("K33", speed);
+        drive("K33", v.speed);
         ASSERT_TRUE(waitForPassEnd());
-        EXPECT_EQ(form.status, QString::fromUtf8(ended));
+        EXPECT_EQ(form.status, QString::fromUtf8(v.ended));
         EXPECT_FALSE(cycle->autoCheckBusy());
     }
     ASSERT_TRUE(
