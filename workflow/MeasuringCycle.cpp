@@ -121,11 +121,6 @@ void MeasuringCycle::setAllLamps(Lamp lamp)
     form_.leftLamp = form_.frontLamp = form_.rightLamp = lamp;
 }
 
-void MeasuringCycle::setLamp(Lamp& lamp, Lamp value)
-{
-    lamp = value;
-}
-
 void MeasuringCycle::blink(Lamp& lamp)
 {
     lamp = lamp == Lamp::Blue ? Lamp::Purple : Lamp::Blue;
@@ -703,7 +698,7 @@ void MeasuringCycle::FrontWaiting()
     if (form_.frontLamp == Lamp::Green)
         return;
     Step step(*this);
-    setLamp(form_.frontLamp, Lamp::Green);
+    form_.frontLamp = Lamp::Green;
 }
 
 void MeasuringCycle::LeftWaiting()
@@ -711,7 +706,7 @@ void MeasuringCycle::LeftWaiting()
     if (form_.leftLamp == Lamp::Green)
         return;
     Step step(*this);
-    setLamp(form_.leftLamp, Lamp::Green);
+    form_.leftLamp = Lamp::Green;
 }
 
 void MeasuringCycle::RightWaiting()
@@ -719,7 +714,7 @@ void MeasuringCycle::RightWaiting()
     if (form_.rightLamp == Lamp::Green)
         return;
     Step step(*this);
-    setLamp(form_.rightLamp, Lamp::Green);
+    form_.rightLamp = Lamp::Green;
 }
 
 void MeasuringCycle::FrontSettingError(int code)

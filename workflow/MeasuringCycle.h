@@ -173,7 +173,6 @@ private:
     void endPass();
     bool failPass(const char* what, const QString& text);
     void setAllLamps(Lamp lamp);
-    void setLamp(Lamp& lamp, Lamp value);
     void blink(Lamp& lamp);
     int standardLength() const;
     void waitForPassageLock();
