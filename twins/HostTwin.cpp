@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace twins {
 
@@ -29,9 +30,15 @@ constexpr size_t kMaxLineBytes = 64 * 1024;
 constexpr char kCommandFileName[] = "TestCmd.flag";
 constexpr char kResultFileName[] = "TestResult.flag";
 
+// Milliseconds to a tenth, seconds to a millisecond: what a reader of the log can use.
 double Ms(double seconds)
 {
     return std::round(seconds * 10000.0) / 10.0;
+}
+
+double RoundedSeconds(double seconds)
+{
+    return std::round(seconds * 1000.0) / 1000.0;
 }
 
 std::string AddressText(uint32_t address, uint16_t port)
@@ -272,7 +279,7 @@ int HostTwin::run(int stopFd, int inputFd, bool script)
             } else {
                 e[QStringLiteral("event")] =
                     a.step.kind == host::StepKind::Sleep ? QStringLiteral("slept") : QStringLiteral("awaited");
-                e[QStringLiteral("seconds")] = Ms(now - a.started) / 1000.0;
+                e[QStringLiteral("seconds")] = RoundedSeconds(now - a.started);
             }
             e[QStringLiteral("step")] = Q(a.step.text);
             emitEvent(e);
@@ -465,8 +472,9 @@ void HostTwin::onStatus(const host::Status& status, const std::string& from, dou
     const double gap = lastStatusAt_ >= 0 ? now - lastStatusAt_ : 0;
     maxGapS_ = std::max(maxGapS_, gap);
     lastStatusAt_ = now;
-    silent_ = false;
-    if (!lastStatus_ || *lastStatus_ != status || from != lastFrom_) {
+    // The first datagram after a silence is shown too, with the gap that ended it.
+    const bool resumed = std::exchange(silent_, false);
+    if (resumed || !lastStatus_ || *lastStatus_ != status || from != lastFrom_) {
         QJsonObject e = host::StatusJson(status);
         e[QStringLiteral("event")] = QStringLiteral("status");
         e[QStringLiteral("clock")] = now;

@@ -31,8 +31,9 @@ struct HostTwinOptions
 //
 //   {"event":"ready","listen":…,"station":…,"folder":…}
 //   {"event":"status","clock":…,"from":…,"state":…,"code":…,"serial":…,"length":…,…,"axle4":…,
-//    "gapMs":…,"maxGapMs":…,"datagrams":N}   when the content changes; gapMs since the datagram before
-//                                             it, maxGapMs the longest gap since the previous line
+//    "gapMs":…,"maxGapMs":…,"datagrams":N}   when the content changes and after a silence; gapMs since
+//                                             the datagram before it, maxGapMs the longest gap since the
+//                                             previous line
 //   {"event":"silence","clock":…,"sinceMs":…} no status for silenceS (once per silence)
 //   {"event":"bad-status","size":…,"bytes":…} a datagram that is not 82 bytes
 //   {"event":"result","path":…,"text":…,"values":{…},"problems":[…]}   the result file appeared or

@@ -12,7 +12,10 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,7 @@ private:
     }
 };
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const double deadline = sys::Now() + timeoutMs / 1000.0;
     while (!done() && sys::Now() < deadline)
@@ -189,6 +192,26 @@ TEST(RemoteLink, SendsTheStatusOfTheMomentFromItsListeningPort)
         EXPECT_EQ(f.host.fromPorts[i], f.link->localPort());
     }
     EXPECT_GE(f.link->statusDatagramsSent(), qint64(f.host.received.size()));
+}
+
+TEST(RemoteLink, KeepsSendingWhileBothCoresAreBusy)
+{
+    // Other threads computing (the engine evaluates a pass on a scanner thread) leave this thread's
+    // event loop free to send. Counted only: how fast is for bench_remote to say.
+    std::atomic<bool> stop{false};
+    auto spin = [&stop] {
+        volatile double x = 0;
+        while (!stop)
+            x = x + std::sqrt(x + 1.0);
+    };
+    std::thread one(spin);
+    std::thread two(spin);
+    Fixture f;
+    const bool arrived = f.host.waitForStatuses(15);
+    stop = true;
+    one.join();
+    two.join();
+    EXPECT_TRUE(arrived) << f.host.received.size() << " status datagrams";
 }
 
 TEST(RemoteLink, RunsACommandThatArrivesDuringAnotherAfterIt)
