@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 using bench::LongPassPrefix;

@@ -64,7 +64,8 @@ void BM_StatusCadenceWhileEvaluating(benchmark::State& state)
             while (!stop) {
                 if (sys::WaitReadable(receiver.get(), 20) != sys::WaitResult::Ready)
                     continue;
-                while (sys::ReceiveDatagram(receiver.get(), buffer, sizeof buffer).status == sys::IoStatus::Done)
+                while (sys::ReceiveDatagram(receiver.get(), buffer, sizeof buffer).status ==
+                       sys::IoStatus::Done)
                     arrivals.push_back(sys::Now());
             }
         });
@@ -116,7 +117,10 @@ void BM_StatusCadenceWhileEvaluating(benchmark::State& state)
             state.SkipWithError("below target: fewer than 15 datagrams in 2 s or a gap over 250 ms");
     }
 }
-BENCHMARK(BM_StatusCadenceWhileEvaluating)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_StatusCadenceWhileEvaluating)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void BM_EncodeStatus(benchmark::State& state)

@@ -62,11 +62,11 @@ LinkStart RemoteLink::start(const LinkSettings& settings, int sendIntervalMs)
         qCInfo(lcRemote).noquote() << "listening for commands on"
                                    << Endpoint(settings.localIp, socket_->localPort());
     } else {
-        qCWarning(lcRemote).noquote() << "cannot listen for commands on"
-                                      << Endpoint(settings.localIp, settings.localPort) << "-"
-                                      << (local.isNull() ? QStringLiteral("not an IP address")
-                                          : !IsPort(settings.localPort, 0) ? QStringLiteral("not a port")
-                                                                           : socket_->errorString());
+        qCWarning(lcRemote).noquote()
+            << "cannot listen for commands on" << Endpoint(settings.localIp, settings.localPort) << "-"
+            << (local.isNull()                   ? QStringLiteral("not an IP address")
+                : !IsPort(settings.localPort, 0) ? QStringLiteral("not a port")
+                                                 : socket_->errorString());
         problems << QStringLiteral("控制指令端口%1绑定失败，无法接收控制主机指令！")
                         .arg(Endpoint(settings.localIp, settings.localPort));
     }
@@ -77,8 +77,8 @@ LinkStart RemoteLink::start(const LinkSettings& settings, int sendIntervalMs)
         sending_ = true;
     } else {
         // Without a valid control host address no command is accepted either.
-        qCWarning(lcRemote).noquote() << "control host address not usable:"
-                                      << Endpoint(settings.serverIp, settings.serverPort);
+        qCWarning(lcRemote).noquote()
+            << "control host address not usable:" << Endpoint(settings.serverIp, settings.serverPort);
         problems << QStringLiteral("控制主机地址%1无效，无法发送状态数据！")
                         .arg(Endpoint(settings.serverIp, settings.serverPort));
     }
@@ -119,8 +119,8 @@ void RemoteLink::logRefusal(const QHostAddress& sender, quint16 senderPort)
 
 void RemoteLink::take(const QByteArray& data, const QHostAddress& sender, quint16 senderPort)
 {
-    qCDebug(lcRemoteDatagrams).noquote() << "Srv :" << Endpoint(sender.toString(), senderPort)
-                                         << data.toHex(' ');
+    qCDebug(lcRemoteDatagrams).noquote()
+        << "Srv :" << Endpoint(sender.toString(), senderPort) << data.toHex(' ');
     if (!sending_ || !sender.isEqual(server_, QHostAddress::ConvertV4MappedToIPv4)) {
         logRefusal(sender, senderPort);
         return;
@@ -154,8 +154,9 @@ void RemoteLink::readPendingDatagrams()
         const CommandDecode decode = DecodeCommand(
             std::span(reinterpret_cast<const std::uint8_t*>(data.constData()), size_t(data.size())));
         if (!decode.command) {
-            const QString note = QStringLiteral("ignored: %1 [%2]")
-                                     .arg(QLatin1String(ProblemText(decode.problem)), QString::fromLatin1(data.toHex(' ')));
+            const QString note =
+                QStringLiteral("ignored: %1 [%2]")
+                    .arg(QLatin1String(ProblemText(decode.problem)), QString::fromLatin1(data.toHex(' ')));
             // Unknown codes are the host's business (a keep-alive, say); a broken vehicle command is not.
             if (decode.problem == CommandProblem::UnknownCode || decode.problem == CommandProblem::Empty)
                 qCDebug(lcRemote).noquote() << note;

@@ -25,10 +25,10 @@ inline constexpr char kResultFileUnwritableTitle[] = "警告";
 
 struct ResultFields
 {
-    QString length, width, height;                         // measured (le_length_m ...)
-    QString standardLength, standardWidth, standardHeight; // standard (le_length ...)
+    QString length, width, height;                              // measured (le_length_m ...)
+    QString standardLength, standardWidth, standardHeight;      // standard (le_length ...)
     int lengthVerdict = 0, widthVerdict = 0, heightVerdict = 0; // 1 pass, 0 fail
-    QString axisDis1, axisDis2, axisDis3, axisDis4;        // le_AxisDis1_m ...
+    QString axisDis1, axisDis2, axisDis3, axisDis4;             // le_AxisDis1_m ...
 };
 
 // The percentage as written: six significant digits, general notation.

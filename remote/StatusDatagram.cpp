@@ -30,7 +30,8 @@ QByteArray GbkPrefix(const QString& text, int limit)
     // byte would turn the end of the serial into garbage on the host.
     QByteArray kept;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         const QByteArray character = config::ToGbk(text.mid(i, n));
         if (kept.size() + character.size() > limit)
             break;
@@ -52,9 +53,9 @@ StatusDatagram EncodeStatus(const StatusFields& fields)
         d[size_t(kSerialOffset + i)] = std::uint8_t(serial[i]);
 
     const QString* values[kValueCount] = {
-        &fields.length,        &fields.width,          &fields.height,         &fields.leftFender,
-        &fields.rightFender,   &fields.cargoboxWidth,  &fields.cargoboxHeight, &fields.cargoboxLength,
-        &fields.kerbMass,      &fields.axisDis1,       &fields.axisDis2,       &fields.axisDis3,
+        &fields.length,      &fields.width,         &fields.height,         &fields.leftFender,
+        &fields.rightFender, &fields.cargoboxWidth, &fields.cargoboxHeight, &fields.cargoboxLength,
+        &fields.kerbMass,    &fields.axisDis1,      &fields.axisDis2,       &fields.axisDis3,
         &fields.axisDis4,
     };
     for (int i = 0; i < kValueCount; ++i)

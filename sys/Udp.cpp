@@ -47,8 +47,8 @@ IoResult ReceiveDatagram(int fd, void* buffer, int capacity, uint32_t* fromAddre
     for (;;) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(fd, buffer, size_t(capacity), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
-                                     &length);
+        const ssize_t n =
+            ::recvfrom(fd, buffer, size_t(capacity), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &length);
         if (n >= 0) {
             if (fromAddress)
                 *fromAddress = from.sin_addr.s_addr;

@@ -15,18 +15,18 @@ struct NamedCode
 };
 
 constexpr NamedCode kCommands[] = {
-    {"init", 3}, {"shutdown", 4}, {"background", 5}, {"new", 6},   {"measure", 7},
+    {"init", 3}, {"shutdown", 4}, {"background", 5}, {"new", 6},    {"measure", 7},
     {"save", 8}, {"back", 9},     {"next", 10},      {"close", 11},
 };
 
 constexpr CommandFileKey kCommandFileKeys[] = {
-    {"serial", "检验流水号"},     {"newVehicle", "是否新车"},  {"plate", "车牌号码"},
-    {"plateType", "号牌种类"},    {"engineNo", "发动机号"},    {"vin", "底盘号码"},
-    {"kind", "车辆类型"},         {"colour", "车身颜色"},      {"owner", "车主单位"},
-    {"length", "出厂长"},         {"width", "出厂宽"},         {"height", "出厂高"},
-    {"inspections", "检测次数"},  {"mass", "出厂重量"},        {"axle1", "一二轴轴距"},
-    {"axle2", "二三轴轴距"},      {"axle3", "三四轴轴距"},     {"axle4", "四五轴轴距"},
-    {"boxLength", "货箱出厂长"},  {"boxWidth", "货箱出厂宽"},  {"boxHeight", "货箱出厂高"},
+    {"serial", "检验流水号"},    {"newVehicle", "是否新车"}, {"plate", "车牌号码"},
+    {"plateType", "号牌种类"},   {"engineNo", "发动机号"},   {"vin", "底盘号码"},
+    {"kind", "车辆类型"},        {"colour", "车身颜色"},     {"owner", "车主单位"},
+    {"length", "出厂长"},        {"width", "出厂宽"},        {"height", "出厂高"},
+    {"inspections", "检测次数"}, {"mass", "出厂重量"},       {"axle1", "一二轴轴距"},
+    {"axle2", "二三轴轴距"},     {"axle3", "三四轴轴距"},    {"axle4", "四五轴轴距"},
+    {"boxLength", "货箱出厂长"}, {"boxWidth", "货箱出厂宽"}, {"boxHeight", "货箱出厂高"},
     {"boardHeight", "栏板高度"},
 };
 
@@ -130,7 +130,8 @@ std::optional<Status> DecodeStatus(std::span<const std::uint8_t> d)
     size_t serialEnd = 2;
     while (serialEnd < 22 && d[serialEnd] != 0)
         ++serialEnd;
-    s.serial = config::FromGbk(QByteArray(reinterpret_cast<const char*>(d.data()) + 2, qsizetype(serialEnd - 2)));
+    s.serial =
+        config::FromGbk(QByteArray(reinterpret_cast<const char*>(d.data()) + 2, qsizetype(serialEnd - 2)));
     for (size_t i = 0; i < size_t(kStatusValues); ++i)
         s.values[i] = Int32At(d, 22 + 4 * i);
     return s;

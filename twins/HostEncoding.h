@@ -60,8 +60,8 @@ std::optional<long long> FieldNumber(const Status& status, int field);
 // The command file's keys in the order the station reads them, with the host twin's short names.
 struct CommandFileKey
 {
-    const char* name;  // serial, newVehicle, plate ...
-    const char* key;   // 检验流水号, 是否新车, 车牌号码 ...
+    const char* name; // serial, newVehicle, plate ...
+    const char* key;  // 检验流水号, 是否新车, 车牌号码 ...
 };
 std::span<const CommandFileKey> CommandFileKeys();
 // The station's key for a short name or a key given as it is; nothing for an unknown ASCII name.
@@ -75,8 +75,8 @@ QByteArray CommandFileText(const CommandFileEntries& entries);
 
 struct ResultFile
 {
-    QStringList lines;   // without line ends
-    QJsonObject values;  // key -> value of every "key=value" line
+    QStringList lines;    // without line ends
+    QJsonObject values;   // key -> value of every "key=value" line
     QStringList problems; // departures from the format the host relies on
 };
 // Decodes GBK text split at CR LF; reports LF without CR, a line end after the last line, a missing

@@ -24,7 +24,8 @@ std::optional<double> Seconds(std::string_view text)
 {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 86400))
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !(value >= 0 && value <= 86400))
         return std::nullopt;
     return value;
 }
@@ -48,8 +49,8 @@ std::string_view Rest(std::string_view line)
 std::optional<Condition> ParseCondition(std::string_view word, std::string& error)
 {
     static constexpr std::pair<std::string_view, Compare> kOperators[] = {
-        {"!=", Compare::NotEqual},     {">=", Compare::GreaterOrEqual}, {"<=", Compare::LessOrEqual},
-        {"=", Compare::Equal},         {">", Compare::Greater},         {"<", Compare::Less},
+        {"!=", Compare::NotEqual}, {">=", Compare::GreaterOrEqual}, {"<=", Compare::LessOrEqual},
+        {"=", Compare::Equal},     {">", Compare::Greater},         {"<", Compare::Less},
     };
     const size_t at = word.find_first_of("!=<>");
     if (at == std::string_view::npos || at == 0) {
@@ -132,7 +133,8 @@ bool ParseCommandFile(std::string_view rest, Step& step, std::string& error)
     }
     step.kind = StepKind::CommandFile;
     QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(rest.data(), qsizetype(rest.size())), &parse);
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray(rest.data(), qsizetype(rest.size())), &parse);
     if (!doc.isObject()) {
         error = "cmdfile wants a JSON object or \"none\"";
         return false;

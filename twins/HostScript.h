@@ -45,13 +45,13 @@ struct Condition
 struct Step
 {
     StepKind kind = StepKind::Quit;
-    std::string text;            // the line as written, trimmed
-    std::string datagram;        // Datagram
-    int code = -1;               // Datagram: the code byte's value when named, -1 for raw
-    CommandFileEntries entries;  // CommandFile
+    std::string text;           // the line as written, trimmed
+    std::string datagram;       // Datagram
+    int code = -1;              // Datagram: the code byte's value when named, -1 for raw
+    CommandFileEntries entries; // CommandFile
     std::vector<Condition> conditions;
-    double seconds = 0;          // Sleep; the limit of the awaits
-    std::string laneLine;        // Lane
+    double seconds = 0;   // Sleep; the limit of the awaits
+    std::string laneLine; // Lane
 };
 
 inline constexpr double kDefaultAwaitS = 60;

@@ -68,8 +68,9 @@ bool HostTwin::Open(std::string& error)
     const auto station = sys::ParseIPv4(options_.station.address.c_str());
     const auto lane = sys::ParseIPv4(options_.lane.address.c_str());
     if (!listen || !station || !lane) {
-        error = "not an IPv4 address: " +
-                (!listen ? options_.listen.address : !station ? options_.station.address : options_.lane.address);
+        error = "not an IPv4 address: " + (!listen    ? options_.listen.address
+                                           : !station ? options_.station.address
+                                                      : options_.lane.address);
         return false;
     }
     socket_ = sys::BindUdp(*listen, options_.listen.port);
@@ -277,8 +278,8 @@ int HostTwin::run(int stopFd, int inputFd, bool script)
                 e[QStringLiteral("event")] = QStringLiteral("lane");
                 e[QStringLiteral("reply")] = Q(laneReply_);
             } else {
-                e[QStringLiteral("event")] =
-                    a.step.kind == host::StepKind::Sleep ? QStringLiteral("slept") : QStringLiteral("awaited");
+                e[QStringLiteral("event")] = a.step.kind == host::StepKind::Sleep ? QStringLiteral("slept")
+                                                                                  : QStringLiteral("awaited");
                 e[QStringLiteral("seconds")] = RoundedSeconds(now - a.started);
             }
             e[QStringLiteral("step")] = Q(a.step.text);
@@ -496,7 +497,9 @@ void HostTwin::onStatus(const host::Status& status, const std::string& from, dou
 
 HostTwin::FileSignature HostTwin::resultSignature() const
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(resultPath().c_str(), &st) != 0)
         return {};
     return FileSignature{true, st.st_ino, (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,

@@ -20,7 +20,7 @@ struct HostTwinOptions
     LaneEndpoint station{"127.0.0.1", 9966}; // its V1.0/LocalIP and LocalPort
     LaneEndpoint lane{"127.0.60.1", 9100};   // lanesim serve's control socket, for "lane" steps
     std::string folder = ".";                // the station's command folder
-    double silenceS = 1.0;   // no status for this long is reported once
+    double silenceS = 1.0;                   // no status for this long is reported once
     double resultPollS = 0.1;
     double laneTimeoutS = 5.0;
 };

@@ -115,7 +115,7 @@ int RunHostCommand(int argc, char** argv)
             return UsageError("missing value or unknown option: " + std::string(arg));
         const std::string_view value = argv[++i];
         if (arg == "--listen" || arg == "--station" || arg == "--lane") {
-            twins::LaneEndpoint& e = arg == "--listen" ? options.listen
+            twins::LaneEndpoint& e = arg == "--listen"    ? options.listen
                                      : arg == "--station" ? options.station
                                                           : options.lane;
             if (!LoopbackEndpoint(value, arg == "--listen", e))

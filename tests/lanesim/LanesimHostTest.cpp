@@ -142,8 +142,8 @@ struct Lane
 
     Lane()
     {
-        const remote::LinkStart started =
-            link.start(remote::LinkSettings{QStringLiteral("127.0.0.1"), 0, QStringLiteral("127.0.0.1"), hostPort});
+        const remote::LinkStart started = link.start(
+            remote::LinkSettings{QStringLiteral("127.0.0.1"), 0, QStringLiteral("127.0.0.1"), hostPort});
         EXPECT_TRUE(started.problem.isEmpty()) << started.problem.toStdString();
     }
 
@@ -166,31 +166,33 @@ TEST(LanesimHost, DrivesAVehicleCycleThroughTheStationsLink)
 {
     Lane lane;
     QProcess host;
-    host.start(kLanesim,
-               lane.hostArguments({
-                   "await state=1 code=1",
-                   "init",
-                   "await state=3",
-                   "background",
-                   "await state=6",
-                   R"(cmdfile {"serial":"KS202601150001","kind":"重型普通货车","owner":"某某运输公司,二分部","length":9000})",
-                   "new",
-                   "measure H11 1 0",
-                   "await state=9 serial=KS202601150001",
-                   "await result within 20",
-                   "await state=8 length=9012",
-                   "save",
-                   "await code=9",
-                   "close",
-               }));
+    host.start(
+        kLanesim,
+        lane.hostArguments({
+            "await state=1 code=1",
+            "init",
+            "await state=3",
+            "background",
+            "await state=6",
+            R"(cmdfile {"serial":"KS202601150001","kind":"重型普通货车","owner":"某某运输公司,二分部","length":9000})",
+            "new",
+            "measure H11 1 0",
+            "await state=9 serial=KS202601150001",
+            "await result within 20",
+            "await state=8 length=9012",
+            "save",
+            "await code=9",
+            "close",
+        }));
     const std::vector<QJsonObject> events = RunToEnd(host);
     ASSERT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     for (const QJsonObject& e : Named(events, "failed"))
         ADD_FAILURE() << QJsonDocument(e).toJson(QJsonDocument::Compact).toStdString();
 
-    const std::vector<std::string> calls = {"VSSystemInit",    "VSSystemBuildBackground", "NewMeasurement",
-                                            "StartMeasureFor", "savedata",                "ExitSystem"};
+    const std::vector<std::string> calls = {"VSSystemInit",   "VSSystemBuildBackground",
+                                            "NewMeasurement", "StartMeasureFor",
+                                            "savedata",       "ExitSystem"};
     EXPECT_EQ(lane.station.calls, calls);
     EXPECT_EQ(lane.station.typeCode, QStringLiteral("H11"));
     EXPECT_EQ(lane.station.commandFileOwner, QStringLiteral("某某运输公司,二分部"));
@@ -204,7 +206,8 @@ TEST(LanesimHost, DrivesAVehicleCycleThroughTheStationsLink)
         EXPECT_TRUE(s.contains(QStringLiteral("gapMs")) && s.contains(QStringLiteral("maxGapMs")));
         EXPECT_GT(s[QStringLiteral("datagrams")].toDouble(), count);
         count = s[QStringLiteral("datagrams")].toDouble();
-        EXPECT_EQ(s[QStringLiteral("from")].toString(), QStringLiteral("127.0.0.1:%1").arg(lane.link.localPort()));
+        EXPECT_EQ(s[QStringLiteral("from")].toString(),
+                  QStringLiteral("127.0.0.1:%1").arg(lane.link.localPort()));
     }
     EXPECT_EQ(statuses.back()[QStringLiteral("code")].toInt(), 9);
     EXPECT_EQ(statuses.back()[QStringLiteral("serial")].toString(), QStringLiteral("KS202601150001"));
@@ -217,7 +220,8 @@ TEST(LanesimHost, DrivesAVehicleCycleThroughTheStationsLink)
     EXPECT_TRUE(results[0][QStringLiteral("problems")].toArray().isEmpty());
 
     ASSERT_EQ(Named(events, "sent").size(), 6u);
-    EXPECT_EQ(Named(events, "sent")[3][QStringLiteral("bytes")].toString(), QStringLiteral("07 48 31 31 01 00"));
+    EXPECT_EQ(Named(events, "sent")[3][QStringLiteral("bytes")].toString(),
+              QStringLiteral("07 48 31 31 01 00"));
     ASSERT_EQ(Named(events, "done").size(), 1u);
     EXPECT_EQ(Named(events, "done")[0][QStringLiteral("steps")].toInt(), 14);
 }
@@ -248,8 +252,9 @@ TEST(LanesimHost, SendsLaneCommandsToLanesimServe)
     ASSERT_FALSE(control.isEmpty());
 
     QProcess host;
-    host.start(kLanesim, {"host", "--listen", QStringLiteral("127.0.0.1:%1").arg(FreeUdpPort()), "--lane", control,
-                          "--folder", dir.path(), "--step", "lane status", "--step", "lane drive NOPE"});
+    host.start(kLanesim,
+               {"host", "--listen", QStringLiteral("127.0.0.1:%1").arg(FreeUdpPort()), "--lane", control,
+                "--folder", dir.path(), "--step", "lane status", "--step", "lane drive NOPE"});
     const std::vector<QJsonObject> events = RunToEnd(host, 20);
     EXPECT_EQ(host.exitCode(), 1);
     const std::vector<QJsonObject> lane = Named(events, "lane");
@@ -257,7 +262,8 @@ TEST(LanesimHost, SendsLaneCommandsToLanesimServe)
     EXPECT_TRUE(lane[0][QStringLiteral("reply")].toString().startsWith(QStringLiteral("ok")));
     const std::vector<QJsonObject> failed = Named(events, "failed");
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_TRUE(failed[0][QStringLiteral("reason")].toString().startsWith(QStringLiteral("the lane replied: error")));
+    EXPECT_TRUE(
+        failed[0][QStringLiteral("reason")].toString().startsWith(QStringLiteral("the lane replied: error")));
     EXPECT_EQ(lanesimtest::Terminate(serve), 0);
 }
 

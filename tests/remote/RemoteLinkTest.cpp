@@ -1,7 +1,10 @@
 // The link on real loopback sockets: the test plays the control host, a recording station stands in
 // for the window's operations and fields.
 #include "remote/RemoteLink.h"
+#include "config/IniSettings.h"
+#include "config/Keys.h"
 #include "support/SignalWait.h"
+#include "support/TempDir.h"
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
 #include "sys/Udp.h"
@@ -9,14 +12,15 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace remote;
@@ -77,7 +81,8 @@ struct Host
 
     void send(uint16_t stationPort, std::vector<uint8_t> bytes)
     {
-        sys::SendDatagram(fd.get(), *sys::ParseIPv4("127.0.0.1"), stationPort, bytes.data(), int(bytes.size()));
+        sys::SendDatagram(fd.get(), *sys::ParseIPv4("127.0.0.1"), stationPort, bytes.data(),
+                          int(bytes.size()));
     }
 
     void receive()
@@ -133,9 +138,15 @@ TEST(RemoteLink, RunsTheOperationOfEachCommand)
     ASSERT_TRUE(f.started.listening && f.started.sending) << f.started.problem.toStdString();
     EXPECT_TRUE(f.started.problem.isEmpty());
     ASSERT_TRUE(f.run({{3}, {4}, {5}, {6}, {7, 0x4B, 0x33, 0x33, 0x01, 0x00}, {8}, {9}, {10}, {11}}, 9));
-    const std::vector<std::string> expected = {
-        "VSSystemInit", "VSSystemSystemShutdown", "VSSystemBuildBackground", "NewMeasurement",
-        "StartMeasureFor K33 1 0", "savedata", "goback", "gonext", "ExitSystem"};
+    const std::vector<std::string> expected = {"VSSystemInit",
+                                               "VSSystemSystemShutdown",
+                                               "VSSystemBuildBackground",
+                                               "NewMeasurement",
+                                               "StartMeasureFor K33 1 0",
+                                               "savedata",
+                                               "goback",
+                                               "gonext",
+                                               "ExitSystem"};
     EXPECT_EQ(f.station.calls, expected);
 }
 
@@ -232,7 +243,8 @@ TEST(RemoteLink, RunsACommandThatArrivesDuringAnotherAfterIt)
         f.station.calls.push_back("VSSystemInit returns");
     };
     ASSERT_TRUE(f.run({{3}}, 2));
-    EXPECT_EQ(f.station.calls, (std::vector<std::string>{"VSSystemInit", "VSSystemInit returns", "savedata"}));
+    EXPECT_EQ(f.station.calls,
+              (std::vector<std::string>{"VSSystemInit", "VSSystemInit returns", "savedata"}));
     EXPECT_GE(sentDuring, 3);
 }
 
@@ -281,6 +293,28 @@ TEST(RemoteLink, WithoutAControlHostAddressSendsNothingAndTakesNothing)
         EXPECT_TRUE(station.calls.empty());
         EXPECT_EQ(link.statusDatagramsSent(), 0);
     }
+}
+
+TEST(RemoteLink, ReadsItsAddressesFromTheUserSettings)
+{
+    testsupport::WorkingDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.file(QStringLiteral("user")));
+    const LinkSettings defaults = ReadLinkSettings();
+    EXPECT_EQ(defaults.localIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(defaults.localPort, 9966);
+    EXPECT_EQ(defaults.serverIp, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(defaults.serverPort, 7788);
+
+    namespace user = config::keys::user;
+    ASSERT_TRUE(config::WriteSetting(user::LocalIP.id, QStringLiteral("127.0.0.5")));
+    ASSERT_TRUE(config::WriteSetting(user::LocalPort.id, QStringLiteral("9967")));
+    ASSERT_TRUE(config::WriteSetting(user::ServerIP.id, QStringLiteral("127.0.0.6")));
+    ASSERT_TRUE(config::WriteSetting(user::ServerPort.id, QStringLiteral("7789")));
+    const LinkSettings set = ReadLinkSettings();
+    EXPECT_EQ(set.localIp, QStringLiteral("127.0.0.5"));
+    EXPECT_EQ(set.localPort, 9967);
+    EXPECT_EQ(set.serverIp, QStringLiteral("127.0.0.6"));
+    EXPECT_EQ(set.serverPort, 7789);
 }
 
 TEST(Dispatch, CallsExactlyTheOperationOfTheCode)

@@ -40,7 +40,7 @@ ResultFields Truck()
 TEST(ResultFile, MatchesGoldenGbkFiles)
 {
     ResultFields zero;
-    zero.length = QStringLiteral("9012");   // against an empty standard: inf
+    zero.length = QStringLiteral("9012");     // against an empty standard: inf
     zero.standardWidth = QStringLiteral("0"); // nothing against 0: nan
     zero.height = QStringLiteral("3400");
     zero.standardHeight = QStringLiteral("3500");
@@ -77,11 +77,12 @@ TEST(ResultFile, WritesDeviationsInSinglePrecisionGeneralNotation)
         {"9012", "0", "inf"},
         {"-5", "", "-inf"},
         {"", "", "nan"},
-        {"abc", "9000", "-100"},       // a malformed text counts as 0
+        {"abc", "9000", "-100"}, // a malformed text counts as 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.measured) + " against " + c.standard);
-        EXPECT_EQ(DeviationText(QString::fromUtf8(c.measured), QString::fromUtf8(c.standard)).toStdString(), c.text);
+        EXPECT_EQ(DeviationText(QString::fromUtf8(c.measured), QString::fromUtf8(c.standard)).toStdString(),
+                  c.text);
     }
 }
 

@@ -109,9 +109,9 @@ TEST(StatusDatagram, ReadsFieldTextsAsDecimalIntegers)
         {"-7", -7},
         {"+12", 12},
         {"", 0},
-        {"12.5", 0},       // a decimal text is not an integer
+        {"12.5", 0}, // a decimal text is not an integer
         {"4500mm", 0},
-        {"0x10", 0},       // decimal only
+        {"0x10", 0}, // decimal only
         {"2147483647", 2147483647},
         {"2147483648", 0}, // beyond 32 bits
         {"-2147483648", -2147483647 - 1},
@@ -121,8 +121,8 @@ TEST(StatusDatagram, ReadsFieldTextsAsDecimalIntegers)
         StatusFields f;
         f.axisDis4 = QString::fromUtf8(c.text);
         const StatusDatagram d = EncodeStatus(f);
-        const std::uint32_t u = std::uint32_t(d[70]) | std::uint32_t(d[71]) << 8 | std::uint32_t(d[72]) << 16 |
-                                std::uint32_t(d[73]) << 24;
+        const std::uint32_t u = std::uint32_t(d[70]) | std::uint32_t(d[71]) << 8 |
+                                std::uint32_t(d[72]) << 16 | std::uint32_t(d[73]) << 24;
         EXPECT_EQ(std::int32_t(u), c.value);
     }
 }

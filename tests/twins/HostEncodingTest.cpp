@@ -1,11 +1,11 @@
 // The host twin's own codecs against the station's: what one writes the other must read, and the
 // command file it writes must read back through the station's command-file reader.
+#include "twins/HostEncoding.h"
 #include "config/Gbk.h"
 #include "config/IniFormat.h"
 #include "remote/CommandDatagram.h"
 #include "remote/ResultFile.h"
 #include "remote/StatusDatagram.h"
-#include "twins/HostEncoding.h"
 #include "twins/HostScript.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +68,10 @@ TEST(HostEncoding, WritesACommandFileTheStationReadsBack)
         {QStringLiteral("检验流水号"), QStringLiteral("KS202601150001")},
         {QStringLiteral("车辆类型"), QStringLiteral("重型普通货车")},
         {QStringLiteral("车主单位"), QStringLiteral("某某运输公司,二分部")}, // a comma is no list
-        {QStringLiteral("车牌号码"), QStringLiteral(" 京A12345 ")},         // blanks kept
+        {QStringLiteral("车牌号码"), QStringLiteral(" 京A12345 ")},          // blanks kept
         {QStringLiteral("号牌种类"), QStringLiteral("01;02#03")},            // no comment
         {QStringLiteral("发动机号"), QStringLiteral("say \"hi\" \\ bye")},
-        {QStringLiteral("底盘号码"), QStringLiteral("@Variant(abc)")},     // not a typed value
+        {QStringLiteral("底盘号码"), QStringLiteral("@Variant(abc)")}, // not a typed value
         {QStringLiteral("车身颜色"), QStringLiteral("蓝\n白")},
         {QStringLiteral("出厂长"), QStringLiteral("9000")},
         {QStringLiteral("栏板高度"), QString()},
@@ -105,7 +105,8 @@ TEST(HostEncoding, ReadsTheStationsResultFileAndNamesDepartures)
         QString text;
         QString problem;
     } bad[] = {
-        {"final line end", QStringLiteral("[结果]\r\n长=1\r\n"), QStringLiteral("line end after the last line")},
+        {"final line end", QStringLiteral("[结果]\r\n长=1\r\n"),
+         QStringLiteral("line end after the last line")},
         {"LF only", QStringLiteral("[结果]\n长=1"), QStringLiteral("line end without CR")},
         {"no header", QStringLiteral("长=1"), QStringLiteral("no [结果] header")},
         {"no equals", QStringLiteral("[结果]\r\n长"), QStringLiteral("line 2 has no \"=\"")},
@@ -150,11 +151,11 @@ TEST(HostScript, ParsesSteps)
     }
 
     const char* bad[] = {
-        "launch",                   // no such step
-        "init now",                 // a plain command takes nothing
-        "measure K3",               // two characters
-        "measure K33 128",          // beyond a signed byte
-        "raw 7",                    // half a byte
+        "launch",          // no such step
+        "init now",        // a plain command takes nothing
+        "measure K3",      // two characters
+        "measure K33 128", // beyond a signed byte
+        "raw 7",           // half a byte
         "raw zz",
         "cmdfile [1]",              // not an object
         "cmdfile {\"lenght\":1}",   // a typing error, not the station's key
@@ -201,8 +202,8 @@ TEST(HostScript, ConditionsCompareTheStatus)
 TEST(HostScript, OrdersCommandFileKeysAsTheStationReadsThem)
 {
     std::string error;
-    const std::optional<Step> step =
-        ParseStep(R"(cmdfile {"length":9000,"车辆颜色":"红","serial":"X","kind":"小型轿车","newVehicle":"否"})", error);
+    const std::optional<Step> step = ParseStep(
+        R"(cmdfile {"length":9000,"车辆颜色":"红","serial":"X","kind":"小型轿车","newVehicle":"否"})", error);
     ASSERT_TRUE(step) << error;
     std::vector<QString> keys;
     for (const auto& entry : step->entries)
