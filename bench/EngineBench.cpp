@@ -4,7 +4,6 @@
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -39,12 +38,3 @@ void BM_ReadSideFile(benchmark::State& state)
 BENCHMARK(BM_ReadSideFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,7 +13,6 @@
 #include "sys/Tcp.h"
 #include "sys/Udp.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -141,12 +140,3 @@ void BM_DecodeCommand(benchmark::State& state)
 BENCHMARK(BM_DecodeCommand);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
