@@ -54,7 +54,7 @@ LinkStart RemoteLink::start(const LinkSettings& settings, int sendIntervalMs)
     QStringList problems;
 
     const QHostAddress local(settings.localIp);
-    // Not shared: a second program bound to the same port would silently take half the commands.
+    // Not shared: a second program bound to the same port would silently take the commands away.
     if (!local.isNull() && IsPort(settings.localPort, 0) &&
         socket_->bind(local, quint16(settings.localPort), QAbstractSocket::DontShareAddress)) {
         connect(socket_, &QUdpSocket::readyRead, this, &RemoteLink::readPendingDatagrams);

@@ -177,7 +177,7 @@ int HostTwin::run(int stopFd, int inputFd, bool script)
 
         double now = sys::Now();
         double wake = nextResultPoll_;
-        if (active_ && active_->deadline > 0)
+        if (active_)
             wake = std::min(wake, active_->deadline);
         if (!silent_ && lastStatusAt_ >= 0)
             wake = std::min(wake, lastStatusAt_ + options_.silenceS);
@@ -263,9 +263,8 @@ int HostTwin::run(int stopFd, int inputFd, bool script)
             done = true;
             break;
         }
-        if (!done && failure.empty() && a.deadline > 0 && now >= a.deadline &&
-            a.step.kind != host::StepKind::Sleep)
-            failure = "not within " + QString::number(a.step.seconds).toStdString() + " s";
+        if (!done && failure.empty() && now >= a.deadline && a.step.kind != host::StepKind::Sleep)
+            failure = "not within " + QString::number(a.deadline - a.started).toStdString() + " s";
         if (!failure.empty()) {
             laneRequest_.reset();
             const Active ended = std::move(*active_);

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -74,7 +75,7 @@ private:
         host::Step step;
         int line = 0;
         double started = 0;
-        double deadline = 0;
+        double deadline = std::numeric_limits<double>::infinity(); // the limit of a waiting step
         long long statusesAtStart = 0;
         bool met = false; // an awaited status has come
     };
