@@ -30,19 +30,22 @@ std::optional<double> Seconds(std::string_view text)
     return value;
 }
 
+// The blanks Words splits at.
+constexpr const char* kBlanks = " \t\r\n\v\f";
+
 std::string_view Trimmed(std::string_view s)
 {
-    const size_t first = s.find_first_not_of(" \t\r\n");
+    const size_t first = s.find_first_not_of(kBlanks);
     if (first == std::string_view::npos)
         return {};
-    const size_t last = s.find_last_not_of(" \t\r\n");
+    const size_t last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
 }
 
 // The rest of the line after its first word.
 std::string_view Rest(std::string_view line)
 {
-    const size_t blank = line.find_first_of(" \t");
+    const size_t blank = line.find_first_of(kBlanks);
     return blank == std::string_view::npos ? std::string_view() : Trimmed(line.substr(blank));
 }
 
@@ -232,6 +235,8 @@ std::optional<Step> ParseStep(std::string_view line, std::string& error)
     if (line.empty() || line.front() == '#')
         return std::nullopt;
     const std::vector<std::string> words = Words(line);
+    if (words.empty())
+        return std::nullopt;
     const std::string& verb = words.front();
     Step step;
     step.text = std::string(line);

@@ -174,9 +174,11 @@ TEST(HostScript, ParsesSteps)
         EXPECT_FALSE(ParseStep(line, error)) << line;
         EXPECT_FALSE(error.empty()) << line;
     }
-    std::string error;
-    EXPECT_FALSE(ParseStep("   # a comment", error));
-    EXPECT_TRUE(error.empty());
+    for (const char* nothing : {"   # a comment", "", "\v\f \t"}) {
+        std::string error;
+        EXPECT_FALSE(ParseStep(nothing, error));
+        EXPECT_TRUE(error.empty()) << error;
+    }
 }
 
 TEST(HostScript, ConditionsCompareTheStatus)
