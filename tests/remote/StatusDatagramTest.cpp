@@ -108,6 +108,7 @@ TEST(StatusDatagram, ReadsFieldTextsAsDecimalIntegers)
         {"4500", 4500},
         {"-7", -7},
         {"+12", 12},
+        {" 42 ", 42}, // blanks around the number are allowed
         {"", 0},
         {"12.5", 0}, // a decimal text is not an integer
         {"4500mm", 0},
