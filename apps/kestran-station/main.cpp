@@ -163,7 +163,7 @@ int set(const QString& text, QString value)
         err() << "kestran-station: " << text << " needs "
               << (type == config::KeyType::Int     ? "an integer"
                   : type == config::KeyType::Float ? "a number"
-                  : type == config::KeyType::Bool  ? "0, 1, true or false"
+                  : type == config::KeyType::Bool || type == config::KeyType::Switch ? "0, 1, true or false"
                                                    : "a date yyyy-MM-dd")
               << "\n";
         return kUsageError;
