@@ -4,6 +4,7 @@
 // subcommand's name) and returns the process's exit status.
 int RunCmlCommand(int argc, char** argv);
 int RunOdsCommand(int argc, char** argv);
+int RunPlatformCommand(int argc, char** argv);
 int RunRecordCommand(int argc, char** argv);
 int RunRod4Command(int argc, char** argv);
 int RunLms511Command(int argc, char** argv);
