@@ -1,9 +1,9 @@
 // The station's SOAP client against the platform twin, a SOAP peer written without the station's SOAP
 // library, over HTTP on loopback.
 #include "platform/PlatformClient.h"
-#include "sys/Clock.h"
 #include "QtPrinting.h"
 #include "TwinThread.h"
+#include "sys/Clock.h"
 
 #include <QJsonArray>
 #include <QTcpServer>
@@ -32,12 +32,14 @@ platform::InspectionNotice Notice()
 
 QJsonObject Vehicle(const QString& serial, const QString& items)
 {
-    return {{"jylsh", serial},      {"hphm", QStringLiteral("鄂A12345")}, {"hpzl", "02"},
-            {"clsbdh", "LVSHCAMB1CE012345"}, {"cllx", "H11"},           {"syr", QStringLiteral("湖北运输公司")},
-            {"cwkc", "9000"},       {"cwkk", "2500"},                     {"cwkg", "3500"},
-            {"jycs", "1"},          {"zbzl", "8000"},                     {"zj", "5000"},
-            {"hxnbcd", "6000"},     {"hxnbkd", "2300"},                   {"hxnbgd", "600"},
-            {"jyxm", items}};
+    return {{"jylsh", serial},  {"hphm", QStringLiteral("鄂A12345")},
+            {"hpzl", "02"},     {"clsbdh", "LVSHCAMB1CE012345"},
+            {"cllx", "H11"},    {"syr", QStringLiteral("湖北运输公司")},
+            {"cwkc", "9000"},   {"cwkk", "2500"},
+            {"cwkg", "3500"},   {"jycs", "1"},
+            {"zbzl", "8000"},   {"zj", "5000"},
+            {"hxnbcd", "6000"}, {"hxnbkd", "2300"},
+            {"hxnbgd", "600"},  {"jyxm", items}};
 }
 
 class PlatformClientTest : public ::testing::Test
@@ -53,8 +55,11 @@ protected:
     PlatformClient client(std::chrono::milliseconds io = std::chrono::milliseconds(30000))
     {
         const QString url = twin_.endpoint();
-        return PlatformClient([url] { return platform::PlatformEndpoint{url, kJkxlh}; },
-                              {std::chrono::milliseconds(10000), io});
+        return PlatformClient(
+            [url] {
+                return platform::PlatformEndpoint{url, kJkxlh};
+            },
+            {std::chrono::milliseconds(10000), io});
     }
     void fault(const char* text)
     {
@@ -130,8 +135,9 @@ TEST_F(PlatformClientTest, StartAndEndCarryTheServerTimeAskedForJustBefore)
         // Chinese text arrives percent-encoded and decodes to what was sent.
         EXPECT_EQ(document["decoded"].toObject()["hphm"].toString(), u"鄂A12345"_qs);
         for (const QJsonValue& field : document["fields"].toArray()) {
-            if (field.toArray()[0].toString() == u"hphm")
+            if (field.toArray()[0].toString() == u"hphm") {
                 EXPECT_EQ(field.toArray()[1].toString(), u"%E9%84%82A12345"_qs);
+            }
         }
     }
 }
@@ -242,7 +248,8 @@ TEST(PlatformClientAlone, NobodyListening)
 {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    const QString url = QStringLiteral("http://127.0.0.1:%1/jcjklw/services/jcjkService?wsdl").arg(probe.serverPort());
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/jcjklw/services/jcjkService?wsdl").arg(probe.serverPort());
     probe.close();
     PlatformClient c([url] { return platform::PlatformEndpoint{url, kJkxlh}; });
     EXPECT_EQ(c.uploadResults({}), u"不能连接服务器");
