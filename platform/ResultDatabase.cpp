@@ -30,9 +30,13 @@ bool HasSeparator(const QString& text)
     return text.contains(u';') || text.contains(u'{') || text.contains(u'}');
 }
 
-// A login value in braces, so that ";" or "=" inside it stay part of the value.
+// A login value; in braces when ";", "=", a brace or outer blanks would otherwise change what the
+// string says (drivers that take it literally get plain values as they are).
 QString Braced(const QString& value)
 {
+    const bool plain = !HasSeparator(value) && !value.contains(u'=') && value.trimmed() == value;
+    if (plain)
+        return value;
     QString inner = value;
     inner.replace(u'}', QStringLiteral("}}"));
     return u'{' + inner + u'}';
@@ -234,8 +238,9 @@ ResultDbWrite ResultDatabase::writeResults(const ResultDbRecord& r) const
     };
     bool ok = query.prepare(kUpdate);
     if (ok) {
+        // An empty field is written as an empty text, as the form shows it, not as NULL.
         for (const QVariant& value : values)
-            query.addBindValue(value.toString());
+            query.addBindValue(value.toString().isEmpty() ? QStringLiteral("") : value.toString());
         ok = query.exec();
     }
     if (!ok) {
