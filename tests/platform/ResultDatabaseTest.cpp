@@ -4,8 +4,13 @@
 #include "platform/ResultDatabase.h"
 #include "PostgresServer.h"
 #include "QtPrinting.h"
+#include "TwinThread.h"
+#include "config/Gbk.h"
 #include "drivers/LogCapture.h"
+#include "platform/PlatformClient.h"
 #include "platform/PlatformSteps.h"
+#include "platform/VehicleLookup.h"
+#include "support/TempDir.h"
 #include "sys/Clock.h"
 
 #include <QTcpServer>
@@ -205,6 +210,62 @@ TEST_F(ResultDatabaseTest, StoppedServerGivesTheBox)
     EXPECT_FALSE(outcome.ok);
     ASSERT_EQ(outcome.notices.size(), 1);
     EXPECT_EQ(outcome.notices[0].title, u"无法连接远程数据库，请通知管理员！");
+}
+
+// All three sources present: the result database wins, and the other two are not even looked at.
+TEST_F(ResultDatabaseTest, LookupTakesTheResultDatabaseFirst)
+{
+    platformtest::TwinThread twin;
+    twin.twin().setVehicles({{{"jylsh", "A1"}, {"syr", "platform"}, {"jyxm", "M1"}}});
+    const QString url = twin.endpoint();
+    platform::PlatformClient client([url] {
+        return platform::PlatformEndpoint{url, QStringLiteral("KS01")};
+    });
+    testsupport::WorkingDir folder;
+    folder.write(QStringLiteral("TestCmd.flag"),
+                 config::ToGbk(QStringLiteral("[检测信息]\n检验流水号=A1\n车主单位=命令文件\n")));
+    const ResultDatabase db = Database();
+    const QString path = folder.path();
+    platform::VehicleLookup lookup(client, db, [path] { return path; });
+    platform::LookupForm form;
+    form.serialNumber = QStringLiteral("A1");
+    form.plateNo = QStringLiteral("鄂A12345");
+    form.plateType = QStringLiteral("02");
+
+    platform::LookupOutcome o = lookup.QueryVehicleInfo(form, {true, false, false});
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.source, platform::LookupSource::ResultDatabase);
+    EXPECT_EQ(o.fields.owner, u"湖北运输公司"_qs);
+    EXPECT_EQ(o.fields.checkTypeIndex, 0);
+    EXPECT_EQ(o.fields.vehicleType, u"H11 重型普通货车"_qs);
+    EXPECT_EQ(o.fields.axisDis4, u"1250");
+    EXPECT_FALSE(o.fields.serialNumber); // the key stays as typed
+    EXPECT_FALSE(o.vehicleQueryOk);
+
+    // A serial number the database does not know: nothing to measure against, and still neither
+    // the command file nor the platform.
+    form.serialNumber = QStringLiteral("A9");
+    o = lookup.QueryVehicleInfo(form, {true, false, false});
+    EXPECT_FALSE(o.ok);
+    EXPECT_FALSE(o.box);
+    EXPECT_FALSE(o.statusText.isEmpty());
+    EXPECT_FALSE(o.fields.owner);
+    EXPECT_TRUE(twin.twin().requests().isEmpty());
+
+    // The server gone: a box when the operator asked, the status line for the automatic cycle.
+    ASSERT_TRUE(server_->stop());
+    form.serialNumber = QStringLiteral("A1");
+    const platform::LookupOutcome asked = lookup.QueryVehicleInfo(form, {true, false, false});
+    const platform::LookupOutcome automatic = lookup.QueryVehicleInfo(form, {true, false, true});
+    ASSERT_TRUE(server_->start()) << server_->error().toStdString();
+    EXPECT_FALSE(asked.ok);
+    ASSERT_TRUE(asked.box);
+    EXPECT_EQ(asked.box->kind, platform::Notice::Kind::Critical);
+    EXPECT_EQ(asked.box->title, u"无法连接远程数据库，请通知管理员！"_qs);
+    EXPECT_FALSE(automatic.ok);
+    EXPECT_FALSE(automatic.box);
+    EXPECT_TRUE(automatic.statusText.startsWith(u"无法连接远程数据库"_qs));
+    EXPECT_TRUE(twin.twin().requests().isEmpty());
 }
 
 // A server that accepts the connection and never says a word: the login gives up on its own.
