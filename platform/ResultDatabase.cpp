@@ -78,7 +78,9 @@ public:
         if (!settings.password.isEmpty())
             full += QStringLiteral("PWD=") + Braced(settings.password) + u';';
         db.setDatabaseName(full);
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(timeouts.login.count()));
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+                                 .arg(timeouts.login.count())
+                                 .arg(timeouts.statement.count()));
         if (!db.open()) {
             status_ = ResultDbStatus::ConnectFailed;
             error_ = ErrorText(db.lastError());

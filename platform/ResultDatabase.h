@@ -100,12 +100,15 @@ struct ResultDbTimeouts
 {
     // Opening the connection (the driver's login timeout).
     std::chrono::seconds login{5};
+    // Waiting for the answer to a statement, asked of the driver as its connection timeout (drivers
+    // that do not know it ignore it).
+    std::chrono::seconds statement{30};
 };
 
 // Thread contract: any one thread at a time per object; each operation uses a connection of its own
 // that lives only during the call, so that objects on different threads do not share one. A call
-// blocks for at most the login timeout while the server does not answer; a server that accepts the
-// login answers the single-row statements at once.
+// blocks for at most the login timeout while the server does not answer, and then for the statement
+// timeout where the driver applies it.
 class ResultDatabase
 {
 public:

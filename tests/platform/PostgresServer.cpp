@@ -35,6 +35,16 @@ bool WriteText(const QString& path, const QByteArray& text)
 
 } // namespace
 
+bool WriteOdbcSetup(const QString& dir)
+{
+    const QByteArray odbcinst =
+        QByteArray("[SQL Server]\nDescription=PostgreSQL for the result-database tests\n"
+                   "Driver=") +
+        kDriver + "\n";
+    return WriteText(dir + QStringLiteral("/odbcinst.ini"), odbcinst) &&
+           WriteText(dir + QStringLiteral("/odbc.ini"), {});
+}
+
 PostgresServer::PostgresServer(const QString& password) : password_(password)
 {
     const QString data = dir_.filePath(QStringLiteral("data"));

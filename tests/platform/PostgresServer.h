@@ -5,6 +5,10 @@
 
 namespace platformtest {
 
+// An odbcinst.ini (and an empty odbc.ini) in dir that registers the PostgreSQL ODBC driver as
+// "SQL Server".
+bool WriteOdbcSetup(const QString& dir);
+
 // A PostgreSQL server of the test's own: a fresh cluster in a temporary folder, run as the postgres
 // user on 127.0.0.1 and a free port, its socket in the folder, the superuser "sa" with the given
 // password and a database "resultdb". Also an ODBC set-up in the folder that registers the

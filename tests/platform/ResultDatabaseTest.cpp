@@ -103,7 +103,9 @@ protected:
 
 std::unique_ptr<platformtest::PostgresServer> ResultDatabaseTest::server_;
 
-TEST_F(ResultDatabaseTest, ReadFillsEveryField)
+// Each test starts its own server (ctest runs every test in a process of its own): a few tests with
+// several steps each.
+TEST_F(ResultDatabaseTest, Read)
 {
     const platform::ResultDbRead read = Database().readVehicle(QStringLiteral("A1"));
     ASSERT_EQ(read.status, ResultDbStatus::Done) << read.error.toStdString();
@@ -119,32 +121,35 @@ TEST_F(ResultDatabaseTest, ReadFillsEveryField)
     for (const auto& [value, text] : expected)
         EXPECT_EQ(value, QString::fromUtf8(text));
     EXPECT_EQ(v.checkTypeIndex(), 0);
-}
 
-TEST_F(ResultDatabaseTest, NewVehicleFlagIsComparedUntrimmed)
-{
-    // " 否" with a leading blank is not "否": a new vehicle.
+    // " 否" with a leading blank is not "否": a new vehicle, as is "是".
     EXPECT_EQ(Database().readVehicle(QStringLiteral("A2")).vehicle.checkTypeIndex(), 1);
     EXPECT_EQ(Database().readVehicle(QStringLiteral("A3")).vehicle.checkTypeIndex(), 1);
-}
 
-TEST_F(ResultDatabaseTest, AMissingColumnReadsAsEmpty)
-{
-    ASSERT_EQ(server_->psql(QStringLiteral("alter table CarOutside drop column FOURFIVE")), u"");
-    const platform::ResultDbRead read = Database().readVehicle(QStringLiteral("A1"));
-    ASSERT_EQ(read.status, ResultDbStatus::Done);
-    EXPECT_EQ(read.vehicle.axisDis3, u"1300");
-    EXPECT_EQ(read.vehicle.axisDis4, u"");
-}
-
-TEST_F(ResultDatabaseTest, AnUnknownSerialNumberIsNoRow)
-{
     EXPECT_EQ(Database().readVehicle(QStringLiteral("A9")).status, ResultDbStatus::NoRow);
     EXPECT_EQ(Database().readVehicle(QStringLiteral("A1' OR '1'='1")).status, ResultDbStatus::NoRow);
+
+    ASSERT_EQ(server_->psql(QStringLiteral("alter table CarOutside drop column FOURFIVE")), u"");
+    const platform::ResultDbRead without = Database().readVehicle(QStringLiteral("A1"));
+    ASSERT_EQ(without.status, ResultDbStatus::Done);
+    EXPECT_EQ(without.vehicle.axisDis3, u"1300");
+    EXPECT_EQ(without.vehicle.axisDis4, u"");
 }
 
-TEST_F(ResultDatabaseTest, WriteIsReadBackWithPsql)
+TEST_F(ResultDatabaseTest, Write)
 {
+    // A quote in the serial number is part of the value: no row matches, and the save step says so
+    // instead of reporting success.
+    EXPECT_EQ(Database().writeResults(Record(QStringLiteral("A1' OR '1'='1"))).status, ResultDbStatus::NoRow);
+    const platform::StepOutcome noRow =
+        platform::ExportToResultDatabase(Database(), Record(QStringLiteral("A1' OR '1'='1")));
+    EXPECT_FALSE(noRow.ok);
+    ASSERT_EQ(noRow.notices.size(), 1);
+    EXPECT_EQ(noRow.notices[0].title, u"保存数据");
+    EXPECT_EQ(server_->psql(
+                  QStringLiteral("select count(*) from CarOutside where Readflag = 1 or Length is not null")),
+              u"0");
+
     const platform::ResultDbWrite write = Database().writeResults(Record(QStringLiteral("A1")));
     ASSERT_EQ(write.status, ResultDbStatus::Done) << write.error.toStdString();
     EXPECT_EQ(
@@ -153,54 +158,35 @@ TEST_F(ResultDatabaseTest, WriteIsReadBackWithPsql)
             " HeightPD, ONETWOR, TWOTHREER, TJREEFOURR, FOURFIVER, Weight, Readflag, WriteTime)"
             " from CarOutside where jclsh = 'A1'")),
         u"9012|2490|3605|0.13|-0.40|3.00|合格|合格|不合格|5003|1349|1302||8100|1|2024-05-06 07:08:09"_qs);
-    // Only that row.
+    EXPECT_EQ(server_->psql(QStringLiteral("select count(*) from CarOutside where Readflag = 1")), u"1");
+
+    // The statement's own failure is a failure.
+    ASSERT_EQ(server_->psql(QStringLiteral("alter table CarOutside drop column Weight")), u"");
+    const platform::StepOutcome failed =
+        platform::ExportToResultDatabase(Database(), Record(QStringLiteral("A2")));
+    EXPECT_FALSE(failed.ok);
+    ASSERT_EQ(failed.notices.size(), 1);
+    EXPECT_EQ(failed.notices[0].kind, platform::Notice::Kind::Critical);
+    EXPECT_EQ(failed.notices[0].title, u"保存数据");
+    EXPECT_TRUE(failed.notices[0].text.contains(u"weight", Qt::CaseInsensitive))
+        << failed.notices[0].text.toStdString();
     EXPECT_EQ(server_->psql(QStringLiteral("select count(*) from CarOutside where Readflag = 1")), u"1");
 }
 
-TEST_F(ResultDatabaseTest, AQuoteInTheSerialNumberUpdatesNoRow)
+TEST_F(ResultDatabaseTest, LoginFailures)
 {
-    const platform::ResultDbWrite write = Database().writeResults(Record(QStringLiteral("A1' OR '1'='1")));
-    EXPECT_EQ(write.status, ResultDbStatus::NoRow);
-    EXPECT_EQ(server_->psql(
-                  QStringLiteral("select count(*) from CarOutside where Readflag = 1 or Length is not null")),
-              u"0");
-    // And the save step says so instead of reporting success.
-    const platform::StepOutcome outcome =
-        platform::ExportToResultDatabase(Database(), Record(QStringLiteral("A1' OR '1'='1")));
-    EXPECT_FALSE(outcome.ok);
-    ASSERT_EQ(outcome.notices.size(), 1);
-    EXPECT_EQ(outcome.notices[0].title, u"保存数据");
-}
+    {
+        testsupport::LogCapture log;
+        ResultDbSettings settings = Settings();
+        settings.password = QStringLiteral("wrong;secret");
+        const platform::ResultDbRead read = Database(settings).readVehicle(QStringLiteral("A1"));
+        EXPECT_EQ(read.status, ResultDbStatus::ConnectFailed);
+        EXPECT_FALSE(read.error.isEmpty());
+        EXPECT_FALSE(read.error.contains(u"secret"));
+        EXPECT_FALSE(log.text().contains(u"secret")) << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains(kPassword));
+    }
 
-TEST_F(ResultDatabaseTest, AFailedUpdateIsNotSuccess)
-{
-    ASSERT_EQ(server_->psql(QStringLiteral("alter table CarOutside drop column Weight")), u"");
-    const platform::StepOutcome outcome =
-        platform::ExportToResultDatabase(Database(), Record(QStringLiteral("A1")));
-    EXPECT_FALSE(outcome.ok);
-    ASSERT_EQ(outcome.notices.size(), 1);
-    EXPECT_EQ(outcome.notices[0].kind, platform::Notice::Kind::Critical);
-    EXPECT_EQ(outcome.notices[0].title, u"保存数据");
-    EXPECT_TRUE(outcome.notices[0].text.contains(u"weight", Qt::CaseInsensitive))
-        << outcome.notices[0].text.toStdString();
-    EXPECT_EQ(server_->psql(QStringLiteral("select count(*) from CarOutside where Readflag = 1")), u"0");
-}
-
-TEST_F(ResultDatabaseTest, AWrongPasswordIsAConnectFailureAndNeverLogged)
-{
-    testsupport::LogCapture log;
-    ResultDbSettings settings = Settings();
-    settings.password = QStringLiteral("wrong;secret");
-    const platform::ResultDbRead read = Database(settings).readVehicle(QStringLiteral("A1"));
-    EXPECT_EQ(read.status, ResultDbStatus::ConnectFailed);
-    EXPECT_FALSE(read.error.isEmpty());
-    EXPECT_FALSE(log.text().contains(u"secret")) << log.text().toStdString();
-    EXPECT_FALSE(log.text().contains(kPassword));
-    EXPECT_FALSE(read.error.contains(u"secret"));
-}
-
-TEST_F(ResultDatabaseTest, StoppedServerGivesTheBox)
-{
     ASSERT_TRUE(server_->stop());
     const platform::StepOutcome outcome =
         platform::ExportToResultDatabase(Database(), Record(QStringLiteral("A1")));
@@ -271,6 +257,9 @@ TEST_F(ResultDatabaseTest, LookupTakesTheResultDatabaseFirst)
 // A server that accepts the connection and never says a word: the login gives up on its own.
 TEST(ResultDatabaseAlone, SilentServerFailsWithinTheLoginTimeout)
 {
+    QTemporaryDir odbc;
+    ASSERT_TRUE(platformtest::WriteOdbcSetup(odbc.path()));
+    qputenv("ODBCSYSINI", odbc.path().toLocal8Bit());
     QThread thread;
     QTcpServer* silent = new QTcpServer;
     ASSERT_TRUE(silent->listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
