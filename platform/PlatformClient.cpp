@@ -115,14 +115,20 @@ QString PlatformClient::write(const char* jkid, const QByteArray& document, cons
     return parsed.code;
 }
 
-QString PlatformClient::notifyInspectionStart(const InspectionNotice& notice)
+QString PlatformClient::notify(const char* jkid, const InspectionNotice& notice,
+                               QByteArray (*build)(const InspectionNotice&, const QString&))
 {
     const PlatformEndpoint endpoint = endpoint_();
     bool ok = false;
     const QString serverTime = serverTimeForWrite(endpoint, &ok);
     if (!ok)
         return kNoServerTime;
-    return write(kInspectionStart, BuildInspectionStart(notice, serverTime), endpoint);
+    return write(jkid, build(notice, serverTime), endpoint);
+}
+
+QString PlatformClient::notifyInspectionStart(const InspectionNotice& notice)
+{
+    return notify(kInspectionStart, notice, BuildInspectionStart);
 }
 
 QString PlatformClient::uploadPhoto(const PhotoUpload& photo)
@@ -137,12 +143,7 @@ QString PlatformClient::uploadResults(const ResultUpload& results)
 
 QString PlatformClient::notifyInspectionEnd(const InspectionNotice& notice)
 {
-    const PlatformEndpoint endpoint = endpoint_();
-    bool ok = false;
-    const QString serverTime = serverTimeForWrite(endpoint, &ok);
-    if (!ok)
-        return kNoServerTime;
-    return write(kInspectionEnd, BuildInspectionEnd(notice, serverTime), endpoint);
+    return notify(kInspectionEnd, notice, BuildInspectionEnd);
 }
 
 } // namespace platform

@@ -88,6 +88,9 @@ public:
 private:
     QString write(const char* jkid, const QByteArray& document, const PlatformEndpoint& endpoint);
     QString serverTimeForWrite(const PlatformEndpoint& endpoint, bool* ok);
+    // The server time first, then the document built with it.
+    QString notify(const char* jkid, const InspectionNotice& notice,
+                   QByteArray (*build)(const InspectionNotice&, const QString&));
 
     EndpointSource endpoint_;
     SoapCall soap_;

@@ -106,25 +106,9 @@ bool PostgresServer::start()
         return false;
     }
     // The database the station's connection string names.
-    QProcess create;
-    create.setWorkingDirectory(dir_.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), password_);
-    create.setProcessEnvironment(env);
-    create.start(QStringLiteral("psql"),
-                 {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                  QString::number(port_), QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-d"),
-                  QStringLiteral("postgres"), QStringLiteral("-Atqc"),
-                  QStringLiteral("select count(*) from pg_database where datname='resultdb'")});
-    create.waitForFinished(30000);
-    if (create.readAllStandardOutput().trimmed() == "0") {
-        create.start(QStringLiteral("psql"),
-                     {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                      QString::number(port_), QStringLiteral("-U"), QStringLiteral("sa"),
-                      QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-qc"),
-                      QStringLiteral("create database resultdb")});
-        create.waitForFinished(30000);
-    }
+    if (psqlIn(QStringLiteral("postgres"),
+               QStringLiteral("select count(*) from pg_database where datname='resultdb'")) == u"0")
+        psqlIn(QStringLiteral("postgres"), QStringLiteral("create database resultdb"));
     return true;
 }
 
@@ -140,6 +124,11 @@ bool PostgresServer::stop()
 
 QString PostgresServer::psql(const QString& sql) const
 {
+    return psqlIn(QStringLiteral("resultdb"), sql);
+}
+
+QString PostgresServer::psqlIn(const QString& database, const QString& sql) const
+{
     QProcess process;
     process.setWorkingDirectory(dir_.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -148,8 +137,8 @@ QString PostgresServer::psql(const QString& sql) const
     process.start(QStringLiteral("psql"),
                   {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                    QString::number(port_), QStringLiteral("-U"), QStringLiteral("sa"), QStringLiteral("-d"),
-                   QStringLiteral("resultdb"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                   QStringLiteral("-Atqc"), sql});
+                   database, QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-Atqc"),
+                   sql});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QStringLiteral("psql failed: ") + QString::fromUtf8(process.readAllStandardError());
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();

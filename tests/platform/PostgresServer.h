@@ -35,6 +35,7 @@ public:
     QString psql(const QString& sql) const;
 
 private:
+    QString psqlIn(const QString& database, const QString& sql) const;
     bool run(const QStringList& arguments, QString* output = nullptr) const;
 
     QTemporaryDir dir_;
