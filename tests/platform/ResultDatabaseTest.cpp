@@ -19,6 +19,13 @@
 
 #include <memory>
 
+// The PostgreSQL ODBC driver keeps a small allocation of its own for the life of the process; it
+// is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:psqlodbcw.so\n";
+}
+
 namespace {
 
 using platform::ResultDatabase;
