@@ -160,10 +160,11 @@ int set(const QString& text, QString value)
     }
     const std::optional<QVariant> typed = config::ValueFromText(type, value);
     if (!typed) {
+        const bool onOff = type == config::KeyType::Bool || type == config::KeyType::Switch;
         err() << "kestran-station: " << text << " needs "
               << (type == config::KeyType::Int     ? "an integer"
                   : type == config::KeyType::Float ? "a number"
-                  : type == config::KeyType::Bool  ? "0, 1, true or false"
+                  : onOff                          ? "0, 1, true or false"
                                                    : "a date yyyy-MM-dd")
               << "\n";
         return kUsageError;

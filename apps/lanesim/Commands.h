@@ -5,6 +5,7 @@
 int RunCmlCommand(int argc, char** argv);
 int RunHostCommand(int argc, char** argv);
 int RunOdsCommand(int argc, char** argv);
+int RunPlatformCommand(int argc, char** argv);
 int RunRecordCommand(int argc, char** argv);
 int RunRod4Command(int argc, char** argv);
 int RunLms511Command(int argc, char** argv);

@@ -18,6 +18,7 @@ constexpr Subcommand kSubcommands[] = {
     {"cml", RunCmlCommand, "a light curtain on a pseudo-terminal"},
     {"host", RunHostCommand, "the lane control host: status datagrams, commands, command and result files"},
     {"ods", RunOdsCommand, "a laser distance sensor on a pseudo-terminal"},
+    {"platform", RunPlatformCommand, "the supervision platform's SOAP web service"},
     {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
     {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
     {"lms511", RunLms511Command, "a SICK LMS511 front sensor on TCP"},

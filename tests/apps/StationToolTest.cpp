@@ -138,3 +138,31 @@ TEST_F(StationTool, GetAndSetAddressTheIniFileAndTheNativeStore)
     EXPECT_EQ(set(QStringLiteral("SerialDevices/COM7"), QStringLiteral("/dev/ttyUSB0")).status, 0);
     EXPECT_EQ(get(QStringLiteral("SerialDevices/COM7")).out, QStringLiteral("/dev/ttyUSB0\n"));
 }
+
+TEST_F(StationTool, NetworkModesAreStoredAsOneOrZero)
+{
+    ASSERT_EQ(run({QStringLiteral("init"), station()}).status, 0);
+    const QStringList at = {QStringLiteral("--station"), station()};
+    const auto get = [&](const char* key) {
+        return run(at + QStringList{QStringLiteral("get"), QLatin1String(key)});
+    };
+    const auto set = [&](const char* key, const char* value) {
+        return run(at + QStringList{QStringLiteral("set"), QLatin1String(key), QLatin1String(value)});
+    };
+    const auto stored = [&] {
+        QFile file(dir_.file(QStringLiteral("user/KestranLane/Kestran.conf")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    // A fresh station: platform-connected mode off, command-file mode on.
+    EXPECT_EQ(get("V1.0/ConnectNetmode").out, QStringLiteral("0\n"));
+    EXPECT_EQ(get("V1.0/CommandNetmode").out, QStringLiteral("1\n"));
+
+    EXPECT_EQ(set("V1.0/ConnectNetmode", "1").status, 0);
+    EXPECT_TRUE(stored().contains(QStringLiteral("ConnectNetmode=1"))) << stored().toStdString();
+    EXPECT_EQ(get("V1.0/ConnectNetmode").out, QStringLiteral("1\n"));
+    EXPECT_EQ(set("V1.0/CommandNetmode", "false").status, 0);
+    EXPECT_TRUE(stored().contains(QStringLiteral("CommandNetmode=0"))) << stored().toStdString();
+    EXPECT_FALSE(stored().contains(QStringLiteral("true")) || stored().contains(QStringLiteral("false")));
+    EXPECT_EQ(set("V1.0/CommandNetmode", "yes").status, 2);
+}
