@@ -1,0 +1,221 @@
+#include "views/GLWidget.h"
+
+#include "views/Grids.h"
+#include "views/Log.h"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+namespace views {
+namespace {
+
+constexpr int kMultisamples = 4;
+
+} // namespace
+
+GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSamples(kMultisamples);
+    setFormat(format);
+    setStyleSheet(QStringLiteral(
+        "border-style: outset;border-width: 2px;border-radius: 5px;border-color:rgb(0, 0, 127);"));
+}
+
+GLWidget::~GLWidget()
+{
+    // The context goes with the base class, after this object's members.
+    disconnect(contextGone_);
+    releaseGL();
+}
+
+void GLWidget::releaseGL()
+{
+    if (!cloudBuffer_.isCreated())
+        return;
+    makeCurrent();
+    cloudBuffer_.destroy();
+    cloudUploaded_ = false;
+    doneCurrent();
+}
+
+void GLWidget::setProfiles(const engine::ProfileList& left, const engine::ProfileList& right)
+{
+    cloud_ = BuildPointCloud(left, right);
+    cloudUploaded_ = false;
+}
+
+void GLWidget::clearProfiles()
+{
+    cloud_ = PointCloud{};
+    cloudUploaded_ = false;
+}
+
+void GLWidget::setEye(float x, float y, float z)
+{
+    camera_.eye = {x, y, z};
+}
+
+void GLWidget::setCenter(float x, float y, float z)
+{
+    camera_.center = {x, y, z};
+}
+
+void GLWidget::setUp(float x, float y, float z)
+{
+    camera_.up = {x, y, z};
+}
+
+void GLWidget::setRotation(float x, float y, float z)
+{
+    xRot_ = int(x);
+    yRot_ = int(y);
+    zRot_ = int(z);
+}
+
+void GLWidget::applyPreset(CameraPreset preset, float length, float height, bool showingStoredRecord)
+{
+    camera_ = PresetCamera(preset, length, height, showingStoredRecord);
+    setRotation(0, 0, 0);
+    update();
+}
+
+void GLWidget::showFrontView(float length, float height, bool showingStoredRecord)
+{
+    applyPreset(CameraPreset::Front, length, height, showingStoredRecord);
+}
+
+void GLWidget::showLeftView(float length, float height)
+{
+    applyPreset(CameraPreset::Left, length, height, false);
+}
+
+void GLWidget::showTopView(float length, float height)
+{
+    applyPreset(CameraPreset::Top, length, height, false);
+}
+
+QMatrix4x4 GLWidget::projection() const
+{
+    return PointViewProjection(width(), height());
+}
+
+QMatrix4x4 GLWidget::modelView() const
+{
+    return PointViewModelView(camera_, xRot_, yRot_, zRot_);
+}
+
+void GLWidget::setXRotation(int angle)
+{
+    angle = NormaliseAngle(angle);
+    if (angle == xRot_)
+        return;
+    xRot_ = angle;
+    emit xRotationChanged(angle);
+    update();
+}
+
+void GLWidget::setYRotation(int angle)
+{
+    angle = NormaliseAngle(angle);
+    if (angle == yRot_)
+        return;
+    yRot_ = angle;
+    emit yRotationChanged(angle);
+    update();
+}
+
+void GLWidget::setZRotation(int angle)
+{
+    angle = NormaliseAngle(angle);
+    if (angle == zRot_)
+        return;
+    zRot_ = angle;
+    emit zRotationChanged(angle);
+    update();
+}
+
+void GLWidget::initializeGL()
+{
+    glReady_ = initializeOpenGLFunctions();
+    if (!glReady_) {
+        qCWarning(lcViews) << "the point view needs an OpenGL 2.1 compatibility context; it stays empty";
+        return;
+    }
+    // A widget moved to another window gets a new context; the pass is uploaded again there.
+    disconnect(contextGone_);
+    contextGone_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGL);
+    glClearColor(0, 0, 0, 1);
+    glShadeModel(GL_FLAT);
+    glPointSize(kPointSize);
+}
+
+void GLWidget::resizeGL(int w, int h)
+{
+    if (h == 0)
+        h = 1;
+    const qreal ratio = devicePixelRatioF();
+    glViewport(0, 0, GLsizei(w * ratio), GLsizei(h * ratio));
+}
+
+void GLWidget::paintGL()
+{
+    if (!glReady_)
+        return;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection().constData());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(modelView().constData());
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    auto drawLines = [this](const LineList& lines) {
+        glVertexPointer(3, GL_FLOAT, 0, lines.data());
+        glDrawArrays(GL_LINES, 0, GLsizei(lines.size() / 3));
+    };
+    glColor3f(0, 0.2f, 0);
+    drawLines(FloorGrid());
+    drawLines(GateFineGrid());
+    glColor3f(0.8f, 0.8f, 0);
+    drawLines(GateCoarseGrid());
+
+    if (cloud_.drawn() && cloud_.pointCount() > 0) {
+        if (!cloudBuffer_.isCreated() && !cloudBuffer_.create())
+            qCWarning(lcViews) << "no vertex buffer for the point view";
+        if (cloudBuffer_.isCreated() && cloudBuffer_.bind()) {
+            if (!cloudUploaded_) {
+                cloudBuffer_.allocate(cloud_.vertices.data(), int(cloud_.vertices.size() * sizeof(float)));
+                cloudUploaded_ = true;
+            }
+            glColor3f(0, 0.2f, 1);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glDrawArrays(GL_POINTS, 0, cloud_.pointCount());
+            cloudBuffer_.release();
+        }
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glFlush();
+}
+
+void GLWidget::mousePressEvent(QMouseEvent* event)
+{
+    lastPos_ = event->position().toPoint();
+}
+
+void GLWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const int dx = pos.x() - lastPos_.x();
+    const int dy = pos.y() - lastPos_.y();
+    if (event->buttons() & Qt::LeftButton) {
+        setXRotation(xRot_ + 8 * dy);
+        setYRotation(yRot_ + 8 * dx);
+    } else if (event->buttons() & Qt::RightButton) {
+        setXRotation(xRot_ + 8 * dy);
+        setZRotation(zRot_ + 8 * dx);
+    }
+    lastPos_ = pos;
+}
+
+} // namespace views
