@@ -5,20 +5,15 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QSurfaceFormat>
+
+#include <algorithm>
 
 namespace views {
-namespace {
 
-constexpr int kMultisamples = 4;
-
-} // namespace
-
+// No multisampling: the points are 2 pixels wide either way, and with software GL four samples a
+// pixel cost more than twice the time of a long pass's redraw.
 GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent)
 {
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSamples(kMultisamples);
-    setFormat(format);
     setStyleSheet(QStringLiteral(
         "border-style: outset;border-width: 2px;border-radius: 5px;border-color:rgb(0, 0, 127);"));
 }
@@ -190,7 +185,14 @@ void GLWidget::paintGL()
             }
             glColor3f(0, 0.2f, 1);
             glVertexPointer(3, GL_FLOAT, 0, nullptr);
-            glDrawArrays(GL_POINTS, 0, cloud_.pointCount());
+            // Software GL sorts a whole batch into its tiles before drawing any of it; a long pass
+            // in one batch costs three times what it costs in batches it can draw while it sorts
+            // the next.
+            const int points = cloud_.pointCount();
+            for (int first = 0; first < points; first += kPointsPerBatch) {
+                glDrawArrays(GL_POINTS, first, std::min(kPointsPerBatch, points - first));
+                glFlush();
+            }
             cloudBuffer_.release();
         }
     }

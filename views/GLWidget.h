@@ -18,7 +18,7 @@ namespace views {
 // z); the window switches it between three preset viewpoints and refills it after every pass.
 //
 // Drawn with fixed-function GL (the application asks for a 2.1 compatibility context before it
-// starts). A pass is one vertex array, uploaded once and drawn in one call, points 2 pixels wide.
+// starts). A pass is one vertex array, uploaded once and drawn in batches, points 2 pixels wide.
 //
 // Threading: user-interface thread only. setProfiles copies what it needs at the call, so later
 // changes of the engine's lists do not reach the view.
@@ -27,6 +27,7 @@ class GLWidget : public QOpenGLWidget, protected QOpenGLFunctions_2_1
     Q_OBJECT
 public:
     static constexpr float kPointSize = 2;
+    static constexpr int kPointsPerBatch = 10000;
 
     explicit GLWidget(QWidget* parent = nullptr);
     ~GLWidget() override;

@@ -30,36 +30,43 @@ GLWidgetCalibration::~GLWidgetCalibration() = default;
 void GLWidgetCalibration::setLeftHeight(float height)
 {
     leftHeight_ = height;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setRightHeight(float height)
 {
     rightHeight_ = height;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setLeftOffset(float offset)
 {
     leftOffset_ = offset;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setRightOffset(float offset)
 {
     rightOffset_ = offset;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setFrontHeight(float height)
 {
     frontHeight_ = height;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setFrontOffset(float offset)
 {
     frontOffset_ = offset;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setSideMode(bool side)
 {
     sideMode_ = side;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setZoom(float zoom)
@@ -67,16 +74,20 @@ void GLWidgetCalibration::setZoom(float zoom)
     frame_.zoom = zoom;
     frame_.panX = 0;
     frame_.panY = 0;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::setPanX(float x)
 {
     frame_.panX = x;
+    changed_ = true;
 }
 
 void GLWidgetCalibration::tick()
 {
-    update();
+    // The same picture again would cost a third of a core with software GL, for nothing.
+    if (changed_)
+        update();
 }
 
 void GLWidgetCalibration::initializeGL()
@@ -98,6 +109,7 @@ void GLWidgetCalibration::resizeGL(int w, int h)
 
 void GLWidgetCalibration::paintGL()
 {
+    changed_ = false;
     if (!glReady_)
         return;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -155,7 +167,8 @@ void GLWidgetCalibration::paintGL()
 
 void GLWidgetCalibration::keyPressEvent(QKeyEvent* event)
 {
-    ApplyCalibrationKey(frame_, event->key());
+    if (ApplyCalibrationKey(frame_, event->key()))
+        changed_ = true;
     // The page and the window see the key too (Escape closes the page).
     QOpenGLWidget::keyPressEvent(event);
 }

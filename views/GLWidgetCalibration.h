@@ -15,9 +15,9 @@ namespace views {
 // at its distance from the detection plane. The arrow keys pan, "+"/"," and "-"/"/" zoom; the key
 // then goes on to the parent.
 //
-// The setters only store; the view repaints itself every 50 ms while it is shown, so an edited value
-// appears within one tick. The projection is computed from the frame at every paint, in the view's
-// own context.
+// The setters only store; every 50 ms while the view is shown it draws what changed since the last
+// picture, so an edited value appears within one tick and an untouched page costs nothing. The
+// projection is computed from the frame at every paint, in the view's own context.
 //
 // Threading: user-interface thread only.
 class GLWidgetCalibration : public QOpenGLWidget, protected QOpenGLFunctions_2_1
@@ -56,7 +56,7 @@ public:
     float frontHeight() const { return frontHeight_; }
     float frontOffset() const { return frontOffset_; }
     const CalibrationFrame& frame() const { return frame_; }
-    // Whether the 50 ms repaint runs (only while the view is shown).
+    // Whether the 50 ms repaint tick runs (only while the view is shown).
     bool repainting() const { return repaintTimer_.isActive(); }
 
 signals:
@@ -89,6 +89,8 @@ private:
     float frontOffset_ = 0;
     QPoint lastPos_;
     QTimer repaintTimer_;
+    // Something drawn changed since the last paint.
+    bool changed_ = true;
     bool glReady_ = false;
 };
 

@@ -222,6 +222,16 @@ TEST_F(GLWidgetCalibrationTest, RepaintsOnlyWhileShown)
     EXPECT_FALSE(never.repainting());
 }
 
+TEST_F(GLWidgetCalibrationTest, AnUnchangedPictureIsNotDrawnAgain)
+{
+    picture();
+    const int drawn = view.paints;
+    QTest::qWait(6 * GLWidgetCalibration::kRepaintMs);
+    EXPECT_EQ(view.paints, drawn);
+    QTest::keyClick(&view, Qt::Key_Left);
+    picture();
+}
+
 TEST_F(GLWidgetCalibrationTest, TurnsNeverAndTheWheelDoesNothing)
 {
     QSignalSpy x(&view, &GLWidgetCalibration::xRotationChanged);
