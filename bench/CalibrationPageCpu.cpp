@@ -4,10 +4,10 @@
 //
 // Usage: bench_calibration_page [--seconds N] [--screenshot FILE]
 #include "ui/calibration/CalibrationPage.h"
+#include "views/GLFormat.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,11 +29,7 @@ double cpuSeconds()
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    views::SetDefaultGLFormat();
     QApplication app(argc, argv);
 
     double seconds = 10;

@@ -1,43 +1,17 @@
 // Evaluation of a 20 m semi-trailer pass (about 450 profiles of 235 beams per side), without waits
 // and without result images: what a batch replay and the station's processing entry spend computing.
+#include "LongPass.h"
+
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
-#include "sim/PassRecorder.h"
-#include "sim/VehicleKinds.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-struct LongPass
-{
-    QTemporaryDir dir;
-    QString prefixPath;
-
-    LongPass()
-    {
-        sim::VehicleOptions options;
-        options.length = 20000;
-        sim::PassSchedule schedule;
-        schedule.startTime = sim::ClockStartForSeed(7);
-        const sim::LaneModel model(sim::DefaultLane(), *sim::MakeVehicle("B12", options), schedule, 7);
-        sim::RecordSettings settings;
-        settings.outDir = dir.path();
-        QString error;
-        const auto pass = sim::RecordPass(model, sim::LocalStartForSeed(7), settings, &error);
-        if (!pass) {
-            std::fprintf(stderr, "cannot record the pass: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-        prefixPath = pass->prefixPath;
-    }
-};
+using bench::LongPass;
 
 const LongPass& longPass()
 {

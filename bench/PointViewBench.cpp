@@ -2,23 +2,19 @@
 // operator turns it with the mouse: the view's size on the measuring screen and maximised. Run under
 // Xvfb (software GL): xvfb-run -a -s "-screen 0 1280x800x24" build/bench/bench_point_view
 // Target: a redraw under 50 ms.
+#include "LongPass.h"
+
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
-#include "sim/PassRecorder.h"
-#include "sim/VehicleKinds.h"
+#include "views/GLFormat.h"
 #include "views/GLWidget.h"
 
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QSurfaceFormat>
-#include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -31,25 +27,12 @@ struct LongPass
 
     LongPass()
     {
-        QTemporaryDir dir;
-        sim::VehicleOptions options;
-        options.length = 20000;
-        sim::PassSchedule schedule;
-        schedule.startTime = sim::ClockStartForSeed(7);
-        const sim::LaneModel model(sim::DefaultLane(), *sim::MakeVehicle("B12", options), schedule, 7);
-        sim::RecordSettings settings;
-        settings.outDir = dir.path();
-        QString error;
-        const auto pass = sim::RecordPass(model, sim::LocalStartForSeed(7), settings, &error);
-        if (!pass) {
-            std::fprintf(stderr, "cannot record the pass: %s\n", qPrintable(error));
-            std::exit(1);
-        }
+        const bench::LongPass recorded;
         engine::SetConsoleSink([](std::string_view) {});
         kestran.SetWaits(engine::ProcessWaits::None());
         kestran.SetImageDirectory(QString());
         kestran.SetMeasureMode(engine::Kestran::ModeBoxTrailer);
-        engine::EvaluatePass(kestran, pass->prefixPath);
+        engine::EvaluatePass(kestran, recorded.prefixPath);
         const auto [w, h, l] = kestran.Dimensions();
         length = l;
         height = h;
@@ -118,12 +101,7 @@ BENCHMARK(BM_RedrawWhileTurning)
 
 int main(int argc, char** argv)
 {
-    // As the station asks for it before the application exists.
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    views::SetDefaultGLFormat();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

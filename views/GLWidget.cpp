@@ -101,34 +101,32 @@ QMatrix4x4 GLWidget::modelView() const
     return PointViewModelView(camera_, xRot_, yRot_, zRot_);
 }
 
-void GLWidget::setXRotation(int angle)
+bool GLWidget::storeRotation(int& rotation, int angle)
 {
     angle = NormaliseAngle(angle);
-    if (angle == xRot_)
-        return;
-    xRot_ = angle;
-    emit xRotationChanged(angle);
+    if (angle == rotation)
+        return false;
+    rotation = angle;
     update();
+    return true;
+}
+
+void GLWidget::setXRotation(int angle)
+{
+    if (storeRotation(xRot_, angle))
+        emit xRotationChanged(xRot_);
 }
 
 void GLWidget::setYRotation(int angle)
 {
-    angle = NormaliseAngle(angle);
-    if (angle == yRot_)
-        return;
-    yRot_ = angle;
-    emit yRotationChanged(angle);
-    update();
+    if (storeRotation(yRot_, angle))
+        emit yRotationChanged(yRot_);
 }
 
 void GLWidget::setZRotation(int angle)
 {
-    angle = NormaliseAngle(angle);
-    if (angle == zRot_)
-        return;
-    zRot_ = angle;
-    emit zRotationChanged(angle);
-    update();
+    if (storeRotation(zRot_, angle))
+        emit zRotationChanged(zRot_);
 }
 
 void GLWidget::initializeGL()

@@ -78,6 +78,8 @@ protected:
 
 private:
     void applyPreset(CameraPreset preset, float length, float height, bool showingStoredRecord);
+    // Normalises the angle; stores it and repaints when it differs. Whether it did.
+    bool storeRotation(int& rotation, int angle);
     void releaseGL();
 
     int xRot_ = 0;

@@ -1,5 +1,6 @@
 // The calibration view under Xvfb: the scanner markers where the frame puts them, the keys, the grids
 // of front mode, and the repaint that runs only while the view is shown.
+#include "Counting.h"
 #include "Pixels.h"
 
 #include "views/GLWidgetCalibration.h"
@@ -17,20 +18,6 @@ namespace {
 // The shape of the frame (1000 by 680 zoom steps): the gate to scale.
 constexpr int kWidth = 735;
 constexpr int kHeight = 500;
-
-// Counts its paints, so that a test can tell whether the timer drew.
-class CountingView : public GLWidgetCalibration
-{
-public:
-    int paints = 0;
-
-protected:
-    void paintGL() override
-    {
-        ++paints;
-        GLWidgetCalibration::paintGL();
-    }
-};
 
 class GLWidgetCalibrationTest : public ::testing::Test
 {
@@ -76,7 +63,7 @@ protected:
         EXPECT_NEAR(bottom + 1, bottomRight.y(), 1);
     }
 
-    CountingView view;
+    viewtest::Counting<GLWidgetCalibration> view;
 };
 
 TEST_F(GLWidgetCalibrationTest, StartsZoomedOutOnTheSideScanners)

@@ -1,5 +1,6 @@
 // The point view under Xvfb: its rotations and their signals, the mouse, and what it draws, checked on
 // its framebuffer against the matrices it draws with.
+#include "Counting.h"
 #include "Pixels.h"
 
 #include "engine/Kestran.h"
@@ -26,20 +27,6 @@ namespace {
 constexpr int kWidth = 520;
 constexpr int kHeight = 270;
 
-// Counts its paints, so that a test can tell whether a change was drawn.
-class CountingGLWidget : public GLWidget
-{
-public:
-    int paints = 0;
-
-protected:
-    void paintGL() override
-    {
-        ++paints;
-        GLWidget::paintGL();
-    }
-};
-
 class GLWidgetTest : public ::testing::Test
 {
 protected:
@@ -55,7 +42,7 @@ protected:
     // Runs the event loop until pending paints have happened.
     void settle() { QTest::qWait(50); }
 
-    CountingGLWidget view;
+    viewtest::Counting<GLWidget> view;
 };
 
 engine::ScanProfile Profile(int distance, std::vector<engine::ProfilePoint> points)

@@ -1,13 +1,13 @@
 // The window's background commands with the station's engine and scanners: against lanesim serve
 // (its three scanners streaming on loopback in real time) for the builds and reads, without devices
 // for what needs none. What the window would show is recorded from the workflow's announcements.
+#include "ui/calibration/BackgroundWorkflow.h"
 #include "apps/ProcessLines.h"
 #include "config/StationPaths.h"
 #include "drivers/scanners/LaneDevices.h"
 #include "engine/Kestran.h"
 #include "support/TempDir.h"
 #include "sys/Tcp.h"
-#include "ui/calibration/BackgroundWorkflow.h"
 #include "workflow/Dialogs.h"
 #include "workflow/Session.h"
 
@@ -79,7 +79,8 @@ struct Screen
             save = on;
             events << QStringLiteral("save %1").arg(on);
         });
-        QObject::connect(&w, &BackgroundWorkflow::automaticCycleReady, [this] { events << "automatic cycle"; });
+        QObject::connect(&w, &BackgroundWorkflow::automaticCycleReady,
+                         [this] { events << "automatic cycle"; });
     }
 };
 
@@ -114,9 +115,8 @@ protected:
             sys::UniqueFd probe = sys::ListenTcp(*sys::ParseIPv4("127.0.60.3"), 0, 1);
             port = sys::LocalPort(probe.get());
         }
-        lanesim.start(QStringLiteral(KESTRAN_LANESIM),
-                      {"serve", "--port", QString::number(port), "--control", "none", "--rate", "100", "--ini",
-                       dir.path()});
+        lanesim.start(QStringLiteral(KESTRAN_LANESIM), {"serve", "--port", QString::number(port), "--control",
+                                                        "none", "--rate", "100", "--ini", dir.path()});
         ASSERT_TRUE(lanesim.waitForStarted(5000));
         ASSERT_EQ(testsupport::Json(testsupport::ReadLine(lanesim, QProcess::StandardOutput, 10))["event"]
                       .toString(),
@@ -166,8 +166,8 @@ TEST_F(BackgroundWorkflowTest, LiveScansMakeBothBackgroundsAndTheirFiles)
     startDevices();
 
     workflow->VSSystemBuildBackground();
-    EXPECT_EQ(screen.events, (QStringList{"status 系统正在创建测量环境背景，请稍候...", "measuring buttons 0",
-                                          "save 0"}));
+    EXPECT_EQ(screen.events,
+              (QStringList{"status 系统正在创建测量环境背景，请稍候...", "measuring buttons 0", "save 0"}));
     EXPECT_EQ(kestran->UpdateSystemState(), engine::kStateBuildingBackground);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
@@ -218,14 +218,13 @@ TEST_F(BackgroundWorkflowTest, AGeometryBackgroundArrivesQueuedAfterTheBuildsOwn
 
     workflow->VSSystemBuildBackground();
     // The scanners computed their backgrounds inside the call; the window hears of it afterwards.
-    EXPECT_EQ(screen.events, (QStringList{"status 系统正在创建测量环境背景，请稍候...", "measuring buttons 0",
-                                          "save 0"}));
+    EXPECT_EQ(screen.events,
+              (QStringList{"status 系统正在创建测量环境背景，请稍候...", "measuring buttons 0", "save 0"}));
     EXPECT_FALSE(workflow->leftBackgroundOk());
     QCoreApplication::processEvents();
-    EXPECT_EQ(screen.events.mid(3),
-              (QStringList{"left " + kGreenLamp, "right " + kGreenLamp,
-                           "icon " + BackgroundWorkflow::kIconBackgroundReady, "status 创建测量环境背景成功...",
-                           "measuring buttons 1"}));
+    EXPECT_EQ(screen.events.mid(3), (QStringList{"left " + kGreenLamp, "right " + kGreenLamp,
+                                                 "icon " + BackgroundWorkflow::kIconBackgroundReady,
+                                                 "status 创建测量环境背景成功...", "measuring buttons 1"}));
     EXPECT_TRUE(workflow->backgroundReady());
     EXPECT_EQ(kestran->UpdateSystemState(), engine::kStateBackgroundReady);
 }
