@@ -5,6 +5,8 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
 
 #include <algorithm>
 
@@ -131,46 +133,50 @@ void GLWidget::setZRotation(int angle)
 
 void GLWidget::initializeGL()
 {
-    glReady_ = initializeOpenGLFunctions();
-    if (!glReady_) {
+    gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
+    if (gl_ && !gl_->initializeOpenGLFunctions())
+        gl_ = nullptr;
+    if (!gl_) {
         qCWarning(lcViews) << "the point view needs an OpenGL 2.1 compatibility context; it stays empty";
         return;
     }
     // A widget moved to another window gets a new context; the pass is uploaded again there.
     disconnect(contextGone_);
     contextGone_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLWidget::releaseGL);
-    glClearColor(0, 0, 0, 1);
-    glShadeModel(GL_FLAT);
-    glPointSize(kPointSize);
+    gl_->glClearColor(0, 0, 0, 1);
+    gl_->glShadeModel(GL_FLAT);
+    gl_->glPointSize(kPointSize);
 }
 
 void GLWidget::resizeGL(int w, int h)
 {
     if (h == 0)
         h = 1;
+    if (!gl_)
+        return;
     const qreal ratio = devicePixelRatioF();
-    glViewport(0, 0, GLsizei(w * ratio), GLsizei(h * ratio));
+    gl_->glViewport(0, 0, GLsizei(w * ratio), GLsizei(h * ratio));
 }
 
 void GLWidget::paintGL()
 {
-    if (!glReady_)
+    if (!gl_)
         return;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection().constData());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(modelView().constData());
+    gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(projection().constData());
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadMatrixf(modelView().constData());
 
-    glEnableClientState(GL_VERTEX_ARRAY);
+    gl_->glEnableClientState(GL_VERTEX_ARRAY);
     auto drawLines = [this](const LineList& lines) {
-        glVertexPointer(3, GL_FLOAT, 0, lines.data());
-        glDrawArrays(GL_LINES, 0, GLsizei(lines.size() / 3));
+        gl_->glVertexPointer(3, GL_FLOAT, 0, lines.data());
+        gl_->glDrawArrays(GL_LINES, 0, GLsizei(lines.size() / 3));
     };
-    glColor3f(0, 0.2f, 0);
+    gl_->glColor3f(0, 0.2f, 0);
     drawLines(FloorGrid());
     drawLines(GateFineGrid());
-    glColor3f(0.8f, 0.8f, 0);
+    gl_->glColor3f(0.8f, 0.8f, 0);
     drawLines(GateCoarseGrid());
 
     if (cloud_.drawn() && cloud_.pointCount() > 0) {
@@ -181,21 +187,21 @@ void GLWidget::paintGL()
                 cloudBuffer_.allocate(cloud_.vertices.data(), int(cloud_.vertices.size() * sizeof(float)));
                 cloudUploaded_ = true;
             }
-            glColor3f(0, 0.2f, 1);
-            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            gl_->glColor3f(0, 0.2f, 1);
+            gl_->glVertexPointer(3, GL_FLOAT, 0, nullptr);
             // Software GL sorts a whole batch into its tiles before drawing any of it; a long pass
             // in one batch costs three times what it costs in batches it can draw while it sorts
             // the next.
             const int points = cloud_.pointCount();
             for (int first = 0; first < points; first += kPointsPerBatch) {
-                glDrawArrays(GL_POINTS, first, std::min(kPointsPerBatch, points - first));
-                glFlush();
+                gl_->glDrawArrays(GL_POINTS, first, std::min(kPointsPerBatch, points - first));
+                gl_->glFlush();
             }
             cloudBuffer_.release();
         }
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glFlush();
+    gl_->glDisableClientState(GL_VERTEX_ARRAY);
+    gl_->glFlush();
 }
 
 void GLWidget::mousePressEvent(QMouseEvent* event)

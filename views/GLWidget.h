@@ -6,9 +6,10 @@
 
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
-#include <QOpenGLFunctions_2_1>
 #include <QOpenGLWidget>
 #include <QPoint>
+
+class QOpenGLFunctions_2_1;
 
 namespace views {
 
@@ -22,7 +23,7 @@ namespace views {
 //
 // Threading: user-interface thread only. setProfiles copies what it needs at the call, so later
 // changes of the engine's lists do not reach the view.
-class GLWidget : public QOpenGLWidget, protected QOpenGLFunctions_2_1
+class GLWidget : public QOpenGLWidget
 {
     Q_OBJECT
 public:
@@ -89,7 +90,8 @@ private:
     Camera camera_ = ConstructionCamera();
     PointCloud cloud_;
 
-    bool glReady_ = false;
+    // The context's functions, while it lasts (a widget moved to another window gets a new one).
+    QOpenGLFunctions_2_1* gl_ = nullptr;
     QMetaObject::Connection contextGone_;
     QOpenGLBuffer cloudBuffer_{QOpenGLBuffer::VertexBuffer};
     // Whether cloudBuffer_ holds cloud_; a new pass or a new context uploads again.

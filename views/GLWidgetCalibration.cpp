@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
 #include <QSurfaceFormat>
 
 namespace views {
@@ -92,77 +94,81 @@ void GLWidgetCalibration::tick()
 
 void GLWidgetCalibration::initializeGL()
 {
-    glReady_ = initializeOpenGLFunctions();
-    if (!glReady_) {
+    gl_ = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
+    if (gl_ && !gl_->initializeOpenGLFunctions())
+        gl_ = nullptr;
+    if (!gl_) {
         qCWarning(lcViews)
             << "the calibration view needs an OpenGL 2.1 compatibility context; it stays empty";
         return;
     }
-    glClearColor(0, 0, 0, 1);
+    gl_->glClearColor(0, 0, 0, 1);
 }
 
 void GLWidgetCalibration::resizeGL(int w, int h)
 {
+    if (!gl_)
+        return;
     const qreal ratio = devicePixelRatioF();
-    glViewport(0, 0, GLsizei(w * ratio), GLsizei(h * ratio));
+    gl_->glViewport(0, 0, GLsizei(w * ratio), GLsizei(h * ratio));
 }
 
 void GLWidgetCalibration::paintGL()
 {
     changed_ = false;
-    if (!glReady_)
+    if (!gl_)
         return;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(CalibrationProjection(frame_).constData());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl_->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl_->glMatrixMode(GL_PROJECTION);
+    gl_->glLoadMatrixf(CalibrationProjection(frame_).constData());
+    gl_->glMatrixMode(GL_MODELVIEW);
+    gl_->glLoadIdentity();
 
     const float zoom = frame_.zoom;
     auto line = [this](float x1, float y1, float x2, float y2) {
         const float ends[] = {x1, y1, 0, x2, y2, 0};
-        glVertexPointer(3, GL_FLOAT, 0, ends);
-        glDrawArrays(GL_LINES, 0, 2);
+        gl_->glVertexPointer(3, GL_FLOAT, 0, ends);
+        gl_->glDrawArrays(GL_LINES, 0, 2);
     };
     auto lines = [this](const LineList& list) {
-        glVertexPointer(3, GL_FLOAT, 0, list.data());
-        glDrawArrays(GL_LINES, 0, GLsizei(list.size() / 3));
+        gl_->glVertexPointer(3, GL_FLOAT, 0, list.data());
+        gl_->glDrawArrays(GL_LINES, 0, GLsizei(list.size() / 3));
     };
     auto marker = [this](float offset, float height) {
         const MarkerRect r = ScannerMarker(offset, height);
-        glRectf(r.left, r.top, r.right, r.bottom);
+        gl_->glRectf(r.left, r.top, r.right, r.bottom);
     };
 
-    glEnableClientState(GL_VERTEX_ARRAY);
+    gl_->glEnableClientState(GL_VERTEX_ARRAY);
     if (sideMode_) {
-        glColor3f(0, 1, 0);
+        gl_->glColor3f(0, 1, 0);
         line(-1000 * zoom, 0, 1000 * zoom, 0);
-        glColor3f(1, 0.2f, 0);
+        gl_->glColor3f(1, 0.2f, 0);
         line(0, -100 * zoom, 0, 1000 * zoom);
-        glColor3f(0, 0.2f, 0);
+        gl_->glColor3f(0, 0.2f, 0);
         lines(SideFineGrid());
-        glColor3f(0.8f, 0.8f, 0);
+        gl_->glColor3f(0.8f, 0.8f, 0);
         lines(SideCoarseGrid());
-        glColor3f(0, 0, 1);
+        gl_->glColor3f(0, 0, 1);
         marker(leftOffset_, leftHeight_);
-        glColor3f(1, 0, 0);
+        gl_->glColor3f(1, 0, 0);
         marker(rightOffset_, rightHeight_);
     } else {
-        glColor3f(0, 1, 0);
+        gl_->glColor3f(0, 1, 0);
         line(-100 * zoom, 0, 1000 * zoom, 0);
-        glColor3f(1, 0.2f, 0);
+        gl_->glColor3f(1, 0.2f, 0);
         line(0, -100 * zoom, 0, 600 * zoom);
         if (zoom <= kFineGridZoom) {
-            glColor3f(0, 0.2f, 0);
+            gl_->glColor3f(0, 0.2f, 0);
             lines(FrontFineGrid());
         }
-        glColor3f(0.8f, 0.8f, 0);
+        gl_->glColor3f(0.8f, 0.8f, 0);
         lines(FrontCoarseGrid());
-        glColor3f(0, 0, 1);
+        gl_->glColor3f(0, 0, 1);
         marker(frontOffset_, frontHeight_);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glFlush();
+    gl_->glDisableClientState(GL_VERTEX_ARRAY);
+    gl_->glFlush();
 }
 
 void GLWidgetCalibration::keyPressEvent(QKeyEvent* event)

@@ -2,10 +2,11 @@
 
 #include "views/ViewMath.h"
 
-#include <QOpenGLFunctions_2_1>
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QTimer>
+
+class QOpenGLFunctions_2_1;
 
 namespace views {
 
@@ -20,7 +21,7 @@ namespace views {
 // projection is computed from the frame at every paint, in the view's own context.
 //
 // Threading: user-interface thread only.
-class GLWidgetCalibration : public QOpenGLWidget, protected QOpenGLFunctions_2_1
+class GLWidgetCalibration : public QOpenGLWidget
 {
     Q_OBJECT
 public:
@@ -91,7 +92,8 @@ private:
     QTimer repaintTimer_;
     // Something drawn changed since the last paint.
     bool changed_ = true;
-    bool glReady_ = false;
+    // The context's functions, while it lasts (a widget moved to another window gets a new one).
+    QOpenGLFunctions_2_1* gl_ = nullptr;
 };
 
 } // namespace views
