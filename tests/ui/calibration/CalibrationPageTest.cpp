@@ -12,6 +12,7 @@
 #include "views/GLWidgetCalibration.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -54,9 +55,6 @@ protected:
         page->resize(1280, 700);
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        // Focus moves (a box left is a value finished) need the active window.
-        page->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     }
 
     QSpinBox* box(const char* name) const
@@ -220,8 +218,10 @@ TEST_F(CalibrationPageTest, KeystrokesWriteNothingUntilTheValueIsFinished)
     QTest::keyClicks(spin, QStringLiteral("-1650"));
     EXPECT_FALSE(QFileInfo::exists(config::IniPath()));
     EXPECT_EQ(lane.left->offset(), 0);
-    // Leaving the box finishes the value too.
-    box("sb_LeftScannerHeight")->setFocus();
+    // Leaving the box finishes the value too. (The focus leaves as the box is told, not by moving
+    // it: the test's window need not be the active one of the display.)
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(spin, &leave);
     EXPECT_EQ(storedText("OffsetLeft"), QStringLiteral("-1650"));
     EXPECT_EQ(lane.left->offset(), -1650);
     // A step of the arrows is a finished value.
