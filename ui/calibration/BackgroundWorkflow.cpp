@@ -23,10 +23,10 @@ void BackgroundWorkflow::connectScanners(scanners::ROD4Scanner* left, scanners::
     // build's own steps come first.
     if (left)
         connect(left, &scanners::ROD4Scanner::BackgroundOK, this, &BackgroundWorkflow::LeftBackgroundOk,
-                Qt::QueuedConnection);
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     if (right)
         connect(right, &scanners::ROD4Scanner::BackgroundOK, this, &BackgroundWorkflow::RightBackgroundOk,
-                Qt::QueuedConnection);
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 void BackgroundWorkflow::VSSystemBuildBackground()
