@@ -42,28 +42,33 @@ QRect BoundingBox(const QImage& image, const PixelTest& test)
     return box;
 }
 
-std::pair<int, int> RowExtent(const QImage& image, int y, const PixelTest& test)
+namespace {
+
+// The first and last of `count` pixels that pass.
+std::pair<int, int> Extent(int count, const std::function<QRgb(int)>& pixelAt, const PixelTest& test)
 {
     std::pair<int, int> extent{-1, -1};
-    for (int x = 0; x < image.width(); ++x)
-        if (test(image.pixel(x, y))) {
+    for (int i = 0; i < count; ++i)
+        if (test(pixelAt(i))) {
             if (extent.first < 0)
-                extent.first = x;
-            extent.second = x;
+                extent.first = i;
+            extent.second = i;
         }
     return extent;
 }
 
+} // namespace
+
+std::pair<int, int> RowExtent(const QImage& image, int y, const PixelTest& test)
+{
+    return Extent(
+        image.width(), [&](int x) { return image.pixel(x, y); }, test);
+}
+
 std::pair<int, int> ColumnExtent(const QImage& image, int x, const PixelTest& test)
 {
-    std::pair<int, int> extent{-1, -1};
-    for (int y = 0; y < image.height(); ++y)
-        if (test(image.pixel(x, y))) {
-            if (extent.first < 0)
-                extent.first = y;
-            extent.second = y;
-        }
-    return extent;
+    return Extent(
+        image.height(), [&](int y) { return image.pixel(x, y); }, test);
 }
 
 } // namespace viewtest
