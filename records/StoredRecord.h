@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 // A saved record shown in the main window: what the window keeps about it, and how a MEASURE row maps
 // onto the window's fields (by the fields' object names).
@@ -47,6 +48,10 @@ struct FieldText
 // standard side-board and cargo-box fields, because a change of kind empties them. A NULL column gives
 // an empty text. The check kind (cb_CheckType index, CheckTypeIndex) is not among them.
 QList<FieldText> StoredRecordFields(const MeasureRecord& record);
+// The record the window's fields describe, for its report: `textOf` gives a field's text by object name.
+// An empty kerb-mass or axle-distance field counts as not measured. The columns the window does not show
+// (time, operator, lane, path, pictures) stay empty.
+MeasureRecord RecordFromFields(const std::function<QString(const char* objectName)>& textOf, int checkTypeIndex);
 // cb_CheckType: item 1 "新车检测" for a new vehicle, item 0 "在用车检测" for one in use.
 int CheckTypeIndex(const MeasureRecord& record);
 
