@@ -120,6 +120,11 @@ bool PrintPreviewPage::printHtml()
     dialog.setWindowTitle(QString::fromUtf8(kPrintDialogTitle));
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    return print(printer);
+}
+
+bool PrintPreviewPage::print(QPrinter& printer)
+{
     SetReportPage(printer);
     const bool drawn = records::DrawReport(html_, printer);
     if (drawn && printer.printerState() != QPrinter::Error)

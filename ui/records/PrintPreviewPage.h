@@ -34,6 +34,11 @@ public:
     static constexpr double kPreviewZoom = 0.85;
     static constexpr char kPrintDialogTitle[] = "打印测量结果";
 
+    // Prints the last filled report on a printer the operator has chosen: page 1 on A4 with margins
+    // 20/13/20/13 mm. A print that fails (the printer reports an error) is reported ("打印失败", not in
+    // remote control mode). Whether it was printed.
+    bool print(QPrinter& printer);
+
     // The last filled report (HTML).
     const QString& html() const { return html_; }
     QPrintPreviewWidget* preview() const { return preview_; }
@@ -46,9 +51,8 @@ public slots:
     // Fills the report and shows it at zoom 0.85.
     bool Preview();
     // Fills the report and asks for a printer in the print dialog (title "打印测量结果", the window as
-    // parent); accepted, prints page 1 on A4 with margins 20/13/20/13 mm. A cancelled dialog prints
-    // nothing; a print that fails is reported ("打印失败", not in remote control mode). Whether the report
-    // was printed.
+    // parent); accepted, prints as print() does. A cancelled dialog prints nothing. Whether the report was
+    // printed.
     bool printHtml();
     // Asks the window to slide the page away.
     void PreviewClose();
