@@ -367,3 +367,22 @@ TEST(StoredRecord, TimesPathsAndFields)
     EXPECT_EQ(records::StoredRecordLockedInputs(false).size(), 19);
     EXPECT_TRUE(records::StoredRecordLockedInputs(true).contains("le_CargoboxHeight"));
 }
+
+// What a loaded record puts into the window reads back as the same record for its report.
+TEST(StoredRecord, FieldsReadBackAsTheRecord)
+{
+    MeasureRecord r = Truck();
+    r.IsNewVehicle = true;
+    r.AxisDis1_man = QStringLiteral("4480");
+    QHash<QString, QString> window;
+    for (const records::FieldText& field : records::StoredRecordFields(r))
+        window.insert(QString::fromLatin1(field.objectName), field.text);
+    const MeasureRecord back = records::RecordFromFields(
+        [&window](const char* name) { return window.value(QString::fromLatin1(name)); }, records::CheckTypeIndex(r));
+
+    MeasureRecord shown = r; // the columns the window does not show stay empty
+    shown.time.clear();
+    EXPECT_EQ(back.bindValues(), shown.bindValues());
+    EXPECT_EQ(records::FillReport(QStringLiteral("$OkL$ $XN$ $OkWt$"), back, AllOn()),
+              records::FillReport(QStringLiteral("$OkL$ $XN$ $OkWt$"), r, AllOn()));
+}

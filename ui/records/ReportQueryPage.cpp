@@ -78,6 +78,7 @@ ReportQueryPage::ReportQueryPage(RecordBrowser& browser, const sys::WallClock& c
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setWordWrap(false);
 
     QPushButton* select = Button("pb_QuerySelect", "查看记录", this);
     QPushButton* back = Button("pb_QueryReturn", "返回", this);

@@ -471,6 +471,25 @@ TEST_F(RecordPages, PreviewOfAStoredAndOfALiveRecord)
     EXPECT_DOUBLE_EQ(preview->zoomFactor(), 0.85);
     EXPECT_EQ(preview->pageCount(), 1);
 
+    // On screen: a white sheet with dark print in the middle of the preview.
+    previewPage_.resize(1280, 700);
+    previewPage_.show();
+    QTest::qWait(100);
+    const QImage shot = preview->grab().toImage();
+    int paper = 0, ink = 0;
+    const QRect middle(shot.width() / 2 - 100, shot.height() / 4, 200, shot.height() / 2);
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            paper += qGray(shot.pixel(x, y)) > 245;
+            ink += qGray(shot.pixel(x, y)) < 80;
+        }
+    }
+    const int area = middle.width() * middle.height();
+    EXPECT_GT(paper, area / 2);
+    EXPECT_GT(ink, area / 200);
+    for (QPushButton* button : previewPage_.findChildren<QPushButton*>())
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+
     // A live result: the current time and the image folder's pictures.
     stored_.clear();
     window_.field("le_Serialnumber")->setText(QStringLiteral("WW20260701100"));
@@ -545,3 +564,4 @@ TEST_F(RecordPages, CancelledPrintWritesNothingAndAFailedOneIsReported)
     EXPECT_FALSE(previewPage_.print(failing));
     EXPECT_EQ(dialogs_.boxes.size(), 1);
 }
+
