@@ -35,23 +35,28 @@ void fail(const char* what)
 records::MeasureRecord Record(int n, const QDate& day)
 {
     records::MeasureRecord r;
-    r.id = QStringLiteral("01%1%2").arg(day.toString(QStringLiteral("yyyyMMdd"))).arg(n % 1000, 4, 10, QLatin1Char('0'));
+    r.id = QStringLiteral("01%1%2")
+               .arg(day.toString(QStringLiteral("yyyyMMdd")))
+               .arg(n % 1000, 4, 10, QLatin1Char('0'));
     r.id += QString::number(n); // unique
     static const char* const provinces[] = {"鄂", "湘", "豫", "京", "粤"};
-    r.carnumber = QString::fromUtf8(provinces[n % 5]) + QChar(u'A' + n % 26) + QString::number(10000 + n % 90000);
+    r.carnumber =
+        QString::fromUtf8(provinces[n % 5]) + QChar(u'A' + n % 26) + QString::number(10000 + n % 90000);
     r.carstyle = QStringLiteral("H21 中型普通货车");
-    r.length = QString::number(8000 + n % 200), r.width = QStringLiteral("2490"), r.height = QStringLiteral("3207");
+    r.length = QString::number(8000 + n % 200), r.width = QStringLiteral("2490"),
+    r.height = QStringLiteral("3207");
     r.vehicleId = QStringLiteral("LFV2A21K0A%1").arg(n, 7, 10, QLatin1Char('0'));
-    r.time = day.toString(QStringLiteral("yyyy-MMdd")) + QStringLiteral(" %1:%2")
-                                                             .arg(n % 24, 2, 10, QLatin1Char('0'))
-                                                             .arg(n % 60, 2, 10, QLatin1Char('0'));
+    r.time =
+        day.toString(QStringLiteral("yyyy-MMdd")) +
+        QStringLiteral(" %1:%2").arg(n % 24, 2, 10, QLatin1Char('0')).arg(n % 60, 2, 10, QLatin1Char('0'));
     r.worker = QStringLiteral("admin");
     r.department = QStringLiteral("某某运输公司");
     r.linecode = QStringLiteral("01");
     r.path = QStringLiteral("Datas//0//R20260701_080500$0.rec;Datas//0//R20260701_080500$1.rec;"
                             "Datas//0//R20260701_080500$F.rec;");
     r.isupload = QStringLiteral("否");
-    r.length_man = QStringLiteral("8100"), r.width_man = QStringLiteral("2500"), r.height_man = QStringLiteral("3200");
+    r.length_man = QStringLiteral("8100"), r.width_man = QStringLiteral("2500"),
+    r.height_man = QStringLiteral("3200");
     r.CapImg1 = r.CapImg2 = r.CapImg3 = r.CapImg4 = QStringLiteral("../DataImages/x.jpg");
     r.Leftfenderheight = r.Rightfenderheight = QStringLiteral("600");
     r.Leftfenderheight_man = QStringLiteral("598"), r.Rightfenderheight_man = QStringLiteral("603");
@@ -92,7 +97,8 @@ struct Station
         db.commit();
 
         QFile templateFile(QString::fromLatin1(records::kReportTemplatePath));
-        if (!templateFile.open(QIODevice::WriteOnly) || templateFile.write(records::DefaultReportTemplate()) <= 0)
+        if (!templateFile.open(QIODevice::WriteOnly) ||
+            templateFile.write(records::DefaultReportTemplate()) <= 0)
             fail("cannot write the template");
         // Camera pictures and result views of the station's sizes.
         const int sizes[][2] = {{1280, 720}, {1280, 720}, {1024, 768}, {1024, 768}};

@@ -19,14 +19,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto text = [&parts](int i) { return QString::fromUtf8(parts.value(i)); };
 
     records::MeasureRecord r;
-    QString* fields[] = {&r.id,         &r.carnumber,  &r.carstyle,  &r.length,    &r.width,
-                         &r.height,     &r.vehicleId,  &r.department, &r.length_man, &r.width_man,
-                         &r.height_man, &r.Leftfenderheight, &r.Rightfenderheight, &r.Leftfenderheight_man,
-                         &r.Rightfenderheight_man, &r.CargoBoxLength_man, &r.CargoBoxWidth_man, &r.CheckNo};
+    QString* fields[] = {&r.id,
+                         &r.carnumber,
+                         &r.carstyle,
+                         &r.length,
+                         &r.width,
+                         &r.height,
+                         &r.vehicleId,
+                         &r.department,
+                         &r.length_man,
+                         &r.width_man,
+                         &r.height_man,
+                         &r.Leftfenderheight,
+                         &r.Rightfenderheight,
+                         &r.Leftfenderheight_man,
+                         &r.Rightfenderheight_man,
+                         &r.CargoBoxLength_man,
+                         &r.CargoBoxWidth_man,
+                         &r.CheckNo};
     int i = 1;
     for (QString* field : fields)
         *field = text(i++);
-    for (std::optional<QString>* field : {&r.zbzl_man, &r.zbzl, &r.AxisDis1, &r.AxisDis2, &r.AxisDis3, &r.AxisDis4}) {
+    for (std::optional<QString>* field :
+         {&r.zbzl_man, &r.zbzl, &r.AxisDis1, &r.AxisDis2, &r.AxisDis3, &r.AxisDis4}) {
         if (parts.size() > i)
             *field = text(i);
         ++i;

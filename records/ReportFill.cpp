@@ -62,8 +62,9 @@ bool SideBoardKind(const QString& kind)
 
 bool CargoBoxKind(const QString& kind)
 {
-    return CodeIn(kind.left(3), {"H12", "H22", "H32", "H42", "H52", "H11", "H21", "H31", "H41", "H13", "H23", "H33",
-                                 "H43", "H16", "H26", "H17", "H27", "H37", "H47", "H19", "H29", "H39", "H49"});
+    return CodeIn(kind.left(3),
+                  {"H12", "H22", "H32", "H42", "H52", "H11", "H21", "H31", "H41", "H13", "H23", "H33",
+                   "H43", "H16", "H26", "H17", "H27", "H37", "H47", "H19", "H29", "H39", "H49"});
 }
 
 bool HeavyKind(const QString& kind)
@@ -164,10 +165,7 @@ QHash<QString, QString> ReportValues(const MeasureRecord& r, const ReportContext
     for (int i = 0; i < 4; ++i)
         v[QStringLiteral("X%1").arg(i + 1)] = c.switches.axleDistances ? axles[i] : none;
     if (c.switches.axleDistances) {
-        const int count = !axles[3].isEmpty()   ? 5
-                          : !axles[2].isEmpty() ? 4
-                          : !axles[1].isEmpty() ? 3
-                                                : 2;
+        const int count = !axles[3].isEmpty() ? 5 : !axles[2].isEmpty() ? 4 : !axles[1].isEmpty() ? 3 : 2;
         v[QStringLiteral("XN")] = QString::number(count);
     } else {
         v[QStringLiteral("XN")] = none;
@@ -195,8 +193,8 @@ QHash<QString, QString> ReportValues(const MeasureRecord& r, const ReportContext
     }
 
     // The cargo box has no standard values on the report.
-    for (const char* name : {"StBL", "DtBL", "perBL", "OkBL", "StBW", "DtBW", "perBW", "OkBW", "StBH", "DtBH",
-                             "perBH", "OkBH"})
+    for (const char* name :
+         {"StBL", "DtBL", "perBL", "OkBL", "StBW", "DtBW", "perBW", "OkBW", "StBH", "DtBH", "perBH", "OkBH"})
         v[QLatin1String(name)] = none;
     const bool cargoBox = c.switches.cargoBox && CargoBoxKind(r.carstyle);
     v[QStringLiteral("Blength")] = cargoBox ? G6(Number(r.CargoBoxLength_man)) : none;
@@ -277,7 +275,8 @@ std::array<QString, 4> LivePicturePaths(const QString& imageDirectory, const QSt
 {
     const QDir dir(imageDirectory);
     return {dir.filePath(QStringLiteral("1.jpg")), dir.filePath(QStringLiteral("2.jpg")),
-            dir.filePath(imageName + QStringLiteral("_1.jpg")), dir.filePath(imageName + QStringLiteral("_2.jpg"))};
+            dir.filePath(imageName + QStringLiteral("_1.jpg")),
+            dir.filePath(imageName + QStringLiteral("_2.jpg"))};
 }
 
 } // namespace records

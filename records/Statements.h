@@ -67,8 +67,9 @@ inline constexpr char BrowseNext[] =
 // Record query: plate and VIN contain the filter texts (the operator may use the wildcards of "like"),
 // the save time lies between two texts. Times are stored as "yyyy-MMdd hh:mm", so "… 00:00" and
 // "… 24:00" of two days select both days whole. No order: rows come as the table holds them.
-inline constexpr char QueryMeasure[] = "select * from MEASURE where \"CARNUMBER\" like ? and \"VEHICLEID\" like ? "
-                                       "and \"TIME\">=? and \"TIME\"<=?";
+inline constexpr char QueryMeasure[] =
+    "select * from MEASURE where \"CARNUMBER\" like ? and \"VEHICLEID\" like ? "
+    "and \"TIME\">=? and \"TIME\"<=?";
 // Keeps the query on a day range from reading the whole table; older programs ignore the index.
 inline constexpr char CreateMeasureTimeIndex[] = "create index if not exists MEASURE_TIME on MEASURE (time)";
 

@@ -99,7 +99,8 @@ QList<FieldText> StoredRecordFields(const MeasureRecord& r)
     return fields;
 }
 
-MeasureRecord RecordFromFields(const std::function<QString(const char* objectName)>& textOf, int checkTypeIndex)
+MeasureRecord RecordFromFields(const std::function<QString(const char* objectName)>& textOf,
+                               int checkTypeIndex)
 {
     MeasureRecord r;
     for (const FieldColumn& f : kFieldColumns) {
@@ -120,11 +121,11 @@ int CheckTypeIndex(const MeasureRecord& r)
 
 QList<const char*> StoredRecordLockedInputs(bool platformConnected)
 {
-    QList<const char*> inputs = {"le_plateNo",        "cb_PlateNoType",   "le_VIN",        "cb_VehicleType",
-                                 "cb_CheckType",      "le_VehicleOwner",  "le_CheckNo",    "le_length",
-                                 "le_width",          "le_height",        "le_CargoboxLength", "le_CargoboxWidth",
-                                 "le_LeftFender",     "le_RightFender",   "le_TotalWeight", "le_AxisDis1",
-                                 "le_AxisDis2",       "le_AxisDis3",      "le_AxisDis4"};
+    QList<const char*> inputs = {
+        "le_plateNo",        "cb_PlateNoType",   "le_VIN",        "cb_VehicleType", "cb_CheckType",
+        "le_VehicleOwner",   "le_CheckNo",       "le_length",     "le_width",       "le_height",
+        "le_CargoboxLength", "le_CargoboxWidth", "le_LeftFender", "le_RightFender", "le_TotalWeight",
+        "le_AxisDis1",       "le_AxisDis2",      "le_AxisDis3",   "le_AxisDis4"};
     if (platformConnected)
         inputs.append("le_CargoboxHeight");
     return inputs;

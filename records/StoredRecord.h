@@ -19,7 +19,7 @@ namespace records {
 struct StoredRecordState
 {
     bool showingStoredRecord = false;
-    QString storedRecordTime;               // "yyyy年MM月dd日hh:mm"
+    QString storedRecordTime;                // "yyyy年MM月dd日hh:mm"
     std::array<QString, 4> storedImagePaths; // camera 1, camera 2, side view, top view
 
     void clear() { *this = StoredRecordState(); }
@@ -51,7 +51,8 @@ QList<FieldText> StoredRecordFields(const MeasureRecord& record);
 // The record the window's fields describe, for its report: `textOf` gives a field's text by object name.
 // An empty kerb-mass or axle-distance field counts as not measured. The columns the window does not show
 // (time, operator, lane, path, pictures) stay empty.
-MeasureRecord RecordFromFields(const std::function<QString(const char* objectName)>& textOf, int checkTypeIndex);
+MeasureRecord RecordFromFields(const std::function<QString(const char* objectName)>& textOf,
+                               int checkTypeIndex);
 // cb_CheckType: item 1 "新车检测" for a new vehicle, item 0 "在用车检测" for one in use.
 int CheckTypeIndex(const MeasureRecord& record);
 

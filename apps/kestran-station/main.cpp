@@ -290,8 +290,8 @@ int main(int argc, char** argv)
     const bool reporting = argc > command && qstrcmp(argv[command], "report") == 0;
     if (reporting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> app =
-        reporting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = reporting ? std::make_unique<QGuiApplication>(argc, argv)
+                                                            : std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = app->arguments().mid(1);
     if (args.size() >= 2 && args[0] == u"--station") {
         if (!enterStation(args[1]))

@@ -98,19 +98,22 @@ TEST_F(RecordDatabase, QueryAnswersAsSqlite3Does)
     } cases[] = {
         {"one day, both ends of it", Days("2014-07-12", "2014-07-12"),
          "time >= '2014-0712 00:00' and time <= '2014-0712 24:00'"},
-        {"a Chinese character and a letter", [] {
+        {"a Chinese character and a letter",
+         [] {
              auto f = Days("2014-07-01", "2014-07-31");
              f.plate = QStringLiteral("鄂A");
              return f;
          }(),
          "carnumber like '%鄂A%' and time >= '2014-0701 00:00' and time <= '2014-0731 24:00'"},
-        {"part of a VIN", [] {
+        {"part of a VIN",
+         [] {
              auto f = Days("2014-01-01", "2014-12-31");
              f.vin = QStringLiteral("A300000");
              return f;
          }(),
          "vehicleId like '%A300000%' and time >= '2014-0101 00:00' and time <= '2014-1231 24:00'"},
-        {"wildcards of like stay the operator's", [] {
+        {"wildcards of like stay the operator's",
+         [] {
              auto f = Days("2014-01-01", "2014-12-31");
              f.plate = QStringLiteral("鄂_1");
              return f;
@@ -123,7 +126,8 @@ TEST_F(RecordDatabase, QueryAnswersAsSqlite3Does)
     for (const auto& c : cases) {
         const QStringList expected = sqlite3(QString::fromUtf8(c.where));
         EXPECT_EQ(ids(c.filter), expected) << c.name;
-        EXPECT_FALSE(expected.isEmpty() && qstrcmp(c.where, "0") != 0) << c.name << ": a case that finds nothing";
+        EXPECT_FALSE(expected.isEmpty() && qstrcmp(c.where, "0") != 0)
+            << c.name << ": a case that finds nothing";
     }
 
     // A quote is a character of the filter: the injection finds nothing and is no error; the VIN that
@@ -152,7 +156,8 @@ TEST_F(RecordDatabase, QueryIndexIsMadeForOldFiles)
     TearDown();
     ASSERT_TRUE(records::openLocalDatabase());
     QSqlQuery plan;
-    ASSERT_TRUE(plan.prepare(QStringLiteral("explain query plan ") + QString::fromLatin1(records::sql::QueryMeasure)));
+    ASSERT_TRUE(plan.prepare(QStringLiteral("explain query plan ") +
+                             QString::fromLatin1(records::sql::QueryMeasure)));
     for (const QVariant& value : records::RecordFilterValues(Days("2014-07-12", "2014-07-12")))
         plan.addBindValue(value);
     ASSERT_TRUE(plan.exec());
@@ -166,9 +171,11 @@ TEST_F(RecordDatabase, QueryIndexIsMadeForOldFiles)
 TEST_F(RecordDatabase, BrowsingFollowsTheTextOrderOfSerialNumbers)
 {
     for (const char* id : {"WW3", "WW10", "WW2"})
-        insert(QString::fromLatin1(id), QStringLiteral("鄂A1"), QStringLiteral("V"), QStringLiteral("2014-0712 09:00"));
-    const QStringList order = {QStringLiteral("WW10"), QStringLiteral("WW2"), QStringLiteral("WW201405220900"),
-                               QStringLiteral("WW201411020900"), QStringLiteral("WW3")};
+        insert(QString::fromLatin1(id), QStringLiteral("鄂A1"), QStringLiteral("V"),
+               QStringLiteral("2014-0712 09:00"));
+    const QStringList order = {QStringLiteral("WW10"), QStringLiteral("WW2"),
+                               QStringLiteral("WW201405220900"), QStringLiteral("WW201411020900"),
+                               QStringLiteral("WW3")};
 
     auto load = [](records::BrowseStep step, const QString& key) {
         const records::BrowseResult result = records::LoadRecord(step, key);
@@ -219,9 +226,12 @@ TEST(RecordBrowse, StatementChoice)
         const char* statement;
         bool binds;
     } cases[] = {
-        {BrowseStep::Select, "", sql::BrowseNewest, false},   {BrowseStep::Select, "A", sql::BrowseById, true},
-        {BrowseStep::Previous, "", sql::BrowseNewest, false}, {BrowseStep::Previous, "A", sql::BrowsePrevious, true},
-        {BrowseStep::Next, "", sql::BrowseOldest, false},     {BrowseStep::Next, "A", sql::BrowseNext, true},
+        {BrowseStep::Select, "", sql::BrowseNewest, false},
+        {BrowseStep::Select, "A", sql::BrowseById, true},
+        {BrowseStep::Previous, "", sql::BrowseNewest, false},
+        {BrowseStep::Previous, "A", sql::BrowsePrevious, true},
+        {BrowseStep::Next, "", sql::BrowseOldest, false},
+        {BrowseStep::Next, "A", sql::BrowseNext, true},
     };
     for (const auto& c : cases) {
         const records::BrowseStatement s = records::ChooseBrowseStatement(c.step, QString::fromLatin1(c.key));

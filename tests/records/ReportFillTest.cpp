@@ -63,28 +63,50 @@ TEST(ReportFill, PlaceholderValues)
     const FillCase cases[] = {
         {"all switches on: the record's values",
          [](MeasureRecord&, ReportContext&) {},
-         {{"dept", "XX检测站"},        {"serialnumber", "WW202607010001"},
-          {"time", "2026年07月01日08:05"}, {"CheckNo", "2"},
-          {"PlateNo", "鄂A12345"},     {"Company", "某某运输公司"},
-          {"VehicleType", "H21 中型普通货车"}, {"VehicleId", "LGAX3A136E1012345"},
-          {"StL", "8000"},             {"length", "8020"},
-          {"DtL", "20"},               {"perL", "0.25"},
-          {"DtW", "-5"},               {"perW", "-0.20"},
-          {"DtH", "0"},                {"perH", "0.00"},
-          {"X1", "4500"},              {"X2", "1350"},
-          {"X3", ""},                  {"X4", ""},
-          {"XN", "3"},                 {"StLF", "600"},
-          {"LFender", "598"},          {"DtLF", "-2"},
-          {"perLF", "0.33"},           {"OkLF", kPass},
-          {"RFender", "603"},          {"DtRF", "3"},
-          {"perRF", "0.50"},           {"Blength", "5010"},
-          {"BWidth", "2295"},          {"BHeight", "600"},
-          {"StBL", kNone},             {"OkBH", kNone},
-          {"StWt", "10000"},           {"weight", "10450"},
-          {"DtWt", "450"},             {"perWt", "4.50"},
-          {"OkWt", kPass},             {"LeftFender", "598"},
-          {"RightFender", "603"},      {"CBLen", "5010"},
-          {"CBWid", "2295"},           {"CBHei", "600.5"}}},
+         {{"dept", "XX检测站"},
+          {"serialnumber", "WW202607010001"},
+          {"time", "2026年07月01日08:05"},
+          {"CheckNo", "2"},
+          {"PlateNo", "鄂A12345"},
+          {"Company", "某某运输公司"},
+          {"VehicleType", "H21 中型普通货车"},
+          {"VehicleId", "LGAX3A136E1012345"},
+          {"StL", "8000"},
+          {"length", "8020"},
+          {"DtL", "20"},
+          {"perL", "0.25"},
+          {"DtW", "-5"},
+          {"perW", "-0.20"},
+          {"DtH", "0"},
+          {"perH", "0.00"},
+          {"X1", "4500"},
+          {"X2", "1350"},
+          {"X3", ""},
+          {"X4", ""},
+          {"XN", "3"},
+          {"StLF", "600"},
+          {"LFender", "598"},
+          {"DtLF", "-2"},
+          {"perLF", "0.33"},
+          {"OkLF", kPass},
+          {"RFender", "603"},
+          {"DtRF", "3"},
+          {"perRF", "0.50"},
+          {"Blength", "5010"},
+          {"BWidth", "2295"},
+          {"BHeight", "600"},
+          {"StBL", kNone},
+          {"OkBH", kNone},
+          {"StWt", "10000"},
+          {"weight", "10450"},
+          {"DtWt", "450"},
+          {"perWt", "4.50"},
+          {"OkWt", kPass},
+          {"LeftFender", "598"},
+          {"RightFender", "603"},
+          {"CBLen", "5010"},
+          {"CBWid", "2295"},
+          {"CBHei", "600.5"}}},
         {"all switches off: every optional group is '/', the measured side boards still show",
          [](MeasureRecord& r, ReportContext& c) {
              c.switches = {};
@@ -92,11 +114,12 @@ TEST(ReportFill, PlaceholderValues)
              r.CargoBoxLength_man = QStringLiteral("0");
              r.CargoBoxWidth_man.clear();
          },
-         {{"X1", kNone},       {"X4", kNone},      {"XN", kNone},       {"StLF", kNone},    {"LFender", kNone},
-          {"DtLF", kNone},     {"perLF", kNone},   {"OkLF", kNone},     {"StRF", kNone},    {"OkRF", kNone},
-          {"Blength", kNone},  {"BWidth", kNone},  {"BHeight", kNone},  {"StWt", kNone},    {"weight", kNone},
-          {"DtWt", kNone},     {"perWt", kNone},   {"OkWt", kNone},     {"LeftFender", "598"},
-          {"RightFender", "0"}, {"CBLen", kNone},  {"CBWid", kNone},    {"CBHei", "299"}}},
+         {{"X1", kNone},      {"X4", kNone},    {"XN", kNone},         {"StLF", kNone},
+          {"LFender", kNone}, {"DtLF", kNone},  {"perLF", kNone},      {"OkLF", kNone},
+          {"StRF", kNone},    {"OkRF", kNone},  {"Blength", kNone},    {"BWidth", kNone},
+          {"BHeight", kNone}, {"StWt", kNone},  {"weight", kNone},     {"DtWt", kNone},
+          {"perWt", kNone},   {"OkWt", kNone},  {"LeftFender", "598"}, {"RightFender", "0"},
+          {"CBLen", kNone},   {"CBWid", kNone}, {"CBHei", "299"}}},
         {"no side boards measured: the mean height is '/'",
          [](MeasureRecord& r, ReportContext&) {
              r.Leftfenderheight_man.clear();
@@ -227,16 +250,17 @@ TEST(ReportFill, PlaceholderValues)
 // Every placeholder the station's template has gets a value; none is left standing.
 TEST(ReportFill, EveryPlaceholderHasAValue)
 {
-    const char* names[] = {"dept",   "serialnumber", "time",    "CheckNo", "PlateNo",  "Company", "VehicleType",
-                           "VehicleId", "StL",       "StW",     "StH",     "length",   "width",   "height",
-                           "DtL",    "DtW",          "DtH",     "perL",    "perW",     "perH",    "X1",
-                           "X2",     "X3",           "X4",      "XN",      "StLF",     "LFender", "DtLF",
-                           "perLF",  "StRF",         "RFender", "DtRF",    "perRF",    "OkLF",    "OkRF",
-                           "StBL",   "DtBL",         "perBL",   "OkBL",    "StBW",     "DtBW",    "perBW",
-                           "OkBW",   "StBH",         "DtBH",    "perBH",   "OkBH",     "Blength", "BWidth",
-                           "BHeight", "StWt",        "weight",  "DtWt",    "perWt",    "OkWt",    "OkL",
-                           "OkW",    "OkH",          "LeftFender", "RightFender", "CBLen", "CBWid", "CBHei",
-                           "CapImg1", "CapImg2",     "CapImg3", "CapImg4"};
+    const char* names[] = {
+        "dept",      "serialnumber", "time",       "CheckNo",     "PlateNo", "Company", "VehicleType",
+        "VehicleId", "StL",          "StW",        "StH",         "length",  "width",   "height",
+        "DtL",       "DtW",          "DtH",        "perL",        "perW",    "perH",    "X1",
+        "X2",        "X3",           "X4",         "XN",          "StLF",    "LFender", "DtLF",
+        "perLF",     "StRF",         "RFender",    "DtRF",        "perRF",   "OkLF",    "OkRF",
+        "StBL",      "DtBL",         "perBL",      "OkBL",        "StBW",    "DtBW",    "perBW",
+        "OkBW",      "StBH",         "DtBH",       "perBH",       "OkBH",    "Blength", "BWidth",
+        "BHeight",   "StWt",         "weight",     "DtWt",        "perWt",   "OkWt",    "OkL",
+        "OkW",       "OkH",          "LeftFender", "RightFender", "CBLen",   "CBWid",   "CBHei",
+        "CapImg1",   "CapImg2",      "CapImg3",    "CapImg4"};
     const QHash<QString, QString> values = records::ReportValues(Truck(), AllOn());
     for (const char* name : names)
         EXPECT_TRUE(values.contains(QString::fromLatin1(name))) << name;
@@ -271,7 +295,8 @@ TEST(ReportFill, TemplateScan)
         {"text only", "<p>检测报告</p>", "<p>检测报告</p>"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(records::FillReport(QString::fromUtf8(c.text), Truck(), AllOn()), QString::fromUtf8(c.filled))
+        EXPECT_EQ(records::FillReport(QString::fromUtf8(c.text), Truck(), AllOn()),
+                  QString::fromUtf8(c.filled))
             << c.name;
 }
 
@@ -281,8 +306,9 @@ TEST(ReportFill, PicturesAreFileUrls)
 {
     ReportContext context = AllOn();
     context.pictureBase = QStringLiteral("/srv/lane/station");
-    context.pictures = {QStringLiteral("../DataImages/20260701_080500$_1.jpg"), QStringLiteral("/tmp/a b/车#1.jpg"),
-                        QStringLiteral("/tmp/x\"><script>.jpg"), QString()};
+    context.pictures = {QStringLiteral("../DataImages/20260701_080500$_1.jpg"),
+                        QStringLiteral("/tmp/a b/车#1.jpg"), QStringLiteral("/tmp/x\"><script>.jpg"),
+                        QString()};
     const QHash<QString, QString> values = records::ReportValues(Truck(), context);
     EXPECT_EQ(values.value(QStringLiteral("CapImg1")),
               QStringLiteral("file:///srv/lane/DataImages/20260701_080500$_1.jpg"));
@@ -316,7 +342,8 @@ TEST(ReportFill, CompletenessAndTolerance)
 
 TEST(StoredRecord, TimesPathsAndFields)
 {
-    EXPECT_EQ(records::StoredRecordTime(QStringLiteral("2014-0712 23:59")), QStringLiteral("2014年07月12日23:59"));
+    EXPECT_EQ(records::StoredRecordTime(QStringLiteral("2014-0712 23:59")),
+              QStringLiteral("2014年07月12日23:59"));
     EXPECT_EQ(records::StoredRecordTime(QStringLiteral("2014-07-12 23:59")), QString());
     EXPECT_EQ(records::StoredRecordTime(QString()), QString());
 
@@ -378,7 +405,8 @@ TEST(StoredRecord, FieldsReadBackAsTheRecord)
     for (const records::FieldText& field : records::StoredRecordFields(r))
         window.insert(QString::fromLatin1(field.objectName), field.text);
     const MeasureRecord back = records::RecordFromFields(
-        [&window](const char* name) { return window.value(QString::fromLatin1(name)); }, records::CheckTypeIndex(r));
+        [&window](const char* name) { return window.value(QString::fromLatin1(name)); },
+        records::CheckTypeIndex(r));
 
     MeasureRecord shown = r; // the columns the window does not show stay empty
     shown.time.clear();

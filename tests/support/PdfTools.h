@@ -32,10 +32,11 @@ inline PdfFacts ReadPdf(const QString& path)
     const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     facts.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
     facts.a4 = QRegularExpression(QStringLiteral("Page size:.*\\(A4\\)")).match(info).hasMatch();
-    facts.text = RunPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    facts.text =
+        RunPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     // Two header lines, then one line per image.
-    const QStringList images =
-        RunPoppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList images = RunPoppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                   .split(u'\n', Qt::SkipEmptyParts);
     facts.images = std::max(0, int(images.size()) - 2);
     return facts;
 }

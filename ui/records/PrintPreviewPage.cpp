@@ -38,7 +38,8 @@ QPushButton* Button(const char* name, const char* text, QWidget* parent)
 PrintPreviewPage::PrintPreviewPage(workflow::Dialogs& dialogs, const workflow::Session& session,
                                    const ReportSource& source, QWidget* parent, const QString& templatePath)
     : QWidget(parent), dialogs_(dialogs), session_(session), source_(source),
-      templatePath_(templatePath.isEmpty() ? QString::fromLatin1(records::kReportTemplatePath) : templatePath),
+      templatePath_(templatePath.isEmpty() ? QString::fromLatin1(records::kReportTemplatePath)
+                                           : templatePath),
       previewPrinter_(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
 {
     setObjectName(QStringLiteral("widget_PrintPreview"));
@@ -83,7 +84,8 @@ PrintPreviewPage::~PrintPreviewPage()
 bool PrintPreviewPage::fillReport()
 {
     const records::MeasureRecord record = source_.reportRecord();
-    const records::PreparedReport report = records::PrepareReport(record, source_.reportContext(), templatePath_);
+    const records::PreparedReport report =
+        records::PrepareReport(record, source_.reportContext(), templatePath_);
     if (report.problem != records::ReportProblem::None) {
         const bool incomplete = report.problem == records::ReportProblem::Incomplete;
         emit hostStatus(incomplete ? records::kReportIncompleteStatus : records::kReportTemplateStatus);
@@ -129,9 +131,11 @@ bool PrintPreviewPage::print(QPrinter& printer)
     const bool drawn = records::DrawReport(html_, printer);
     if (drawn && printer.printerState() != QPrinter::Error)
         return true;
-    qCWarning(lcRecords) << "printing the report failed:" << printer.printerName() << printer.outputFileName();
+    qCWarning(lcRecords) << "printing the report failed:" << printer.printerName()
+                         << printer.outputFileName();
     if (!session_.remoteControl)
-        dialogs_.warning(QString::fromUtf8(records::kReportTitle), QString::fromUtf8(records::kPrintFailedText));
+        dialogs_.warning(QString::fromUtf8(records::kReportTitle),
+                         QString::fromUtf8(records::kPrintFailedText));
     return false;
 }
 

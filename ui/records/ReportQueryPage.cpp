@@ -29,7 +29,8 @@ QPushButton* Button(const char* name, const char* text, QWidget* parent)
 }
 
 // A labelled input of the filter panel; the label's text is the input's accessible name.
-template <typename Input> Input* Labelled(const char* name, const char* label, QWidget* parent, QHBoxLayout* row)
+template <typename Input>
+Input* Labelled(const char* name, const char* label, QWidget* parent, QHBoxLayout* row)
 {
     auto* input = new Input(parent);
     input->setObjectName(QLatin1String(name));

@@ -81,14 +81,37 @@ public:
     size_t leftProfiles = 0, rightProfiles = 0;
 };
 
-const char* const kLineEdits[] = {
-    "le_Serialnumber", "le_plateNo",         "le_VIN",          "le_VehicleOwner",  "le_CheckNo",
-    "le_length",       "le_width",           "le_height",       "le_length_m",      "le_width_m",
-    "le_height_m",     "le_LeftFender",      "le_RightFender",  "le_LeftFender_m",  "le_RightFender_m",
-    "le_CargoboxLength", "le_CargoboxWidth", "le_CargoboxHeight", "le_CargoboxLength_m", "le_CargoboxWidth_m",
-    "le_CargoboxHeight_m", "le_TotalWeight", "le_TotalWeight_m", "le_AxisDis1",      "le_AxisDis2",
-    "le_AxisDis3",     "le_AxisDis4",        "le_AxisDis1_m",   "le_AxisDis2_m",    "le_AxisDis3_m",
-    "le_AxisDis4_m"};
+const char* const kLineEdits[] = {"le_Serialnumber",
+                                  "le_plateNo",
+                                  "le_VIN",
+                                  "le_VehicleOwner",
+                                  "le_CheckNo",
+                                  "le_length",
+                                  "le_width",
+                                  "le_height",
+                                  "le_length_m",
+                                  "le_width_m",
+                                  "le_height_m",
+                                  "le_LeftFender",
+                                  "le_RightFender",
+                                  "le_LeftFender_m",
+                                  "le_RightFender_m",
+                                  "le_CargoboxLength",
+                                  "le_CargoboxWidth",
+                                  "le_CargoboxHeight",
+                                  "le_CargoboxLength_m",
+                                  "le_CargoboxWidth_m",
+                                  "le_CargoboxHeight_m",
+                                  "le_TotalWeight",
+                                  "le_TotalWeight_m",
+                                  "le_AxisDis1",
+                                  "le_AxisDis2",
+                                  "le_AxisDis3",
+                                  "le_AxisDis4",
+                                  "le_AxisDis1_m",
+                                  "le_AxisDis2_m",
+                                  "le_AxisDis3_m",
+                                  "le_AxisDis4_m"};
 
 // The main window's vehicle and result fields under their object names, and the picture labels at the
 // camera views' size.
@@ -166,7 +189,8 @@ records::MeasureRecord StoredTruck(const QString& id, const QString& time)
     r.path = kPassPrefix + QStringLiteral("0.rec;") + kPassPrefix + QStringLiteral("1.rec;") + kPassPrefix +
              QStringLiteral("F.rec;");
     r.isupload = QStringLiteral("否");
-    r.length_man = QStringLiteral("9500"), r.width_man = QStringLiteral("2500"), r.height_man = QStringLiteral("3200");
+    r.length_man = QStringLiteral("9500"), r.width_man = QStringLiteral("2500"),
+    r.height_man = QStringLiteral("3200");
     const QString picture = QStringLiteral("../DataImages/%1_%2.jpg");
     r.CapImg1 = picture.arg(id).arg(1), r.CapImg2 = picture.arg(id).arg(2);
     r.CapImg3 = picture.arg(id).arg(3), r.CapImg4 = picture.arg(id).arg(4);
@@ -193,14 +217,16 @@ protected:
             root.mkpath(QString::fromLatin1(folder));
         QDir::setCurrent(root_.file(QStringLiteral("station")));
         ASSERT_TRUE(records::openLocalDatabase());
-        testsupport::WriteFile(QString::fromLatin1(records::kReportTemplatePath), records::DefaultReportTemplate());
+        testsupport::WriteFile(QString::fromLatin1(records::kReportTemplatePath),
+                               records::DefaultReportTemplate());
         for (const char* side : {"0.rec", "1.rec", "F.rec"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRAN_SAMPLES "/Datas/0/R20240105_174803$") + QLatin1String(side),
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRAN_SAMPLES "/Datas/0/R20240105_174803$") +
+                                        QLatin1String(side),
                                     kPassPrefix + QLatin1String(side)));
         // Ids out of their text order.
-        for (const auto& [id, time] : {std::pair{"WW20260701003", "2026-0701 23:59"},
-                                      std::pair{"WW20260701001", "2026-0701 00:00"},
-                                      std::pair{"WW20260701002", "2026-0702 00:00"}})
+        for (const auto& [id, time] :
+             {std::pair{"WW20260701003", "2026-0701 23:59"}, std::pair{"WW20260701001", "2026-0701 00:00"},
+              std::pair{"WW20260701002", "2026-0702 00:00"}})
             store(StoredTruck(QString::fromLatin1(id), QString::fromLatin1(time)));
         writePicture(QStringLiteral("VMTemp/1.jpg"), 200);
         for (int i = 1; i <= 2; ++i)
@@ -230,7 +256,8 @@ protected:
     QStringList sqlite3(const QString& statement) const
     {
         QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {root_.file(QStringLiteral("database/database.db")), statement});
+        shell.start(QStringLiteral("sqlite3"),
+                    {root_.file(QStringLiteral("database/database.db")), statement});
         EXPECT_TRUE(shell.waitForFinished(10000));
         return QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
@@ -286,8 +313,8 @@ protected:
     records::StoredRecordState stored_;
     ui::RecordBrowser browser_{form_, stored_, session_, &passView_};
     ui::ReportQueryPage queryPage_{browser_, clock_, &window_};
-    ui::WindowReportSource source_{form_, stored_, {true, true, true, true}, clock_,
-                                   [] { return QStringLiteral("R20260701_103000$"); }};
+    ui::WindowReportSource source_{
+        form_, stored_, {true, true, true, true}, clock_, [] { return QStringLiteral("R20260701_103000$"); }};
     ui::PrintPreviewPage previewPage_{dialogs_, session_, source_, &window_};
 };
 
@@ -311,7 +338,8 @@ TEST_F(RecordPages, QueryTableShowsTheFilteredRows)
 
     QTableView* table = queryPage_.table();
     for (const ui::ReportQueryPage::Column& c : ui::ReportQueryPage::kColumns) {
-        EXPECT_EQ(queryPage_.model()->headerData(c.index, Qt::Horizontal).toString(), QString::fromUtf8(c.header));
+        EXPECT_EQ(queryPage_.model()->headerData(c.index, Qt::Horizontal).toString(),
+                  QString::fromUtf8(c.header));
         EXPECT_EQ(table->columnWidth(c.index), c.width) << c.header;
     }
     for (int column = 0; column < 41; ++column)
@@ -365,7 +393,8 @@ TEST_F(RecordPages, SelectedRowFillsTheWindow)
     QTest::mouseClick(queryPage_.findChild<QPushButton*>(QStringLiteral("pb_QuerySelect")), Qt::LeftButton);
     EXPECT_EQ(closing.count(), 1);
 
-    const records::MeasureRecord expected = StoredTruck(QStringLiteral("WW20260701001"), QStringLiteral("2026-0701 00:00"));
+    const records::MeasureRecord expected =
+        StoredTruck(QStringLiteral("WW20260701001"), QStringLiteral("2026-0701 00:00"));
     EXPECT_EQ(window_.field("le_Serialnumber")->text(), expected.id);
     EXPECT_EQ(window_.field("le_plateNo")->text(), expected.carnumber);
     EXPECT_EQ(window_.field<QComboBox>("cb_VehicleType")->currentText(), expected.carstyle);
@@ -434,7 +463,8 @@ TEST_F(RecordPages, BrowsingStepsByTextOrderAndStopsAtTheEnds)
 
 TEST_F(RecordPages, MissingPicturesAndPass)
 {
-    records::MeasureRecord r = StoredTruck(QStringLiteral("WW20260701009"), QStringLiteral("2026-0701 09:00"));
+    records::MeasureRecord r =
+        StoredTruck(QStringLiteral("WW20260701009"), QStringLiteral("2026-0701 09:00"));
     r.path = QStringLiteral("Datas//0//R20200101_000000$0.rec;");
     store(r);
     QFile::remove(r.CapImg1);
@@ -538,9 +568,9 @@ TEST_F(RecordPages, PrintThroughTheDialogToPdf)
     EXPECT_TRUE(facts.a4);
     EXPECT_EQ(facts.images, 4);
     // New vehicle, 60 mm and 0.63 % too long: within 1 %. Width 10 mm short, height 7 mm over.
-    for (const char* text : {"XX检测站", "WW20260701002", "2026年07月02日00:00", "鄂A01002", "H11 重型普通货车",
-                             "9500", "9560", "60", "0.63", "-0.40", "0.22", "合格", "4990", "10450", "4.50",
-                             "<b>$dept$</b>&"})
+    for (const char* text :
+         {"XX检测站", "WW20260701002", "2026年07月02日00:00", "鄂A01002", "H11 重型普通货车", "9500", "9560",
+          "60", "0.63", "-0.40", "0.22", "合格", "4990", "10450", "4.50", "<b>$dept$</b>&"})
         EXPECT_TRUE(facts.text.contains(QString::fromUtf8(text))) << text << "\n" << facts.text.toStdString();
     EXPECT_FALSE(facts.text.contains(QStringLiteral("不合格"))) << facts.text.toStdString();
     EXPECT_TRUE(dialogs_.boxes.isEmpty());
@@ -564,4 +594,3 @@ TEST_F(RecordPages, CancelledPrintWritesNothingAndAFailedOneIsReported)
     EXPECT_FALSE(previewPage_.print(failing));
     EXPECT_EQ(dialogs_.boxes.size(), 1);
 }
-
