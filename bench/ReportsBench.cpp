@@ -136,40 +136,35 @@ void BM_ReportFillAndPdf(benchmark::State& state)
 }
 BENCHMARK(BM_ReportFillAndPdf)->Unit(benchmark::kMillisecond);
 
-int fetchAll(const records::RecordFilter& filter)
+// The query run and every matching row read, as a caller that lists them all does.
+void RunQuery(benchmark::State& state, const records::RecordFilter& filter)
 {
-    QSqlQuery query;
-    if (!records::RunRecordQuery(query, filter))
-        return -1;
     int rows = 0;
-    while (query.next())
-        ++rows;
-    return rows;
+    for (auto _ : state) {
+        QSqlQuery query;
+        if (!records::RunRecordQuery(query, filter))
+            state.SkipWithError("query failed");
+        for (rows = 0; query.next();)
+            ++rows;
+    }
+    state.counters["rows"] = rows;
 }
 
 void BM_QueryOneDay(benchmark::State& state)
 {
-    Station& s = station();
     records::RecordFilter filter;
-    filter.from = filter.to = s.firstDay.addDays(100);
-    int rows = 0;
-    for (auto _ : state)
-        rows = fetchAll(filter);
-    state.counters["rows"] = rows;
+    filter.from = filter.to = station().firstDay.addDays(100);
+    RunQuery(state, filter);
 }
 BENCHMARK(BM_QueryOneDay)->Unit(benchmark::kMillisecond);
 
 void BM_QueryPlateOverTheYear(benchmark::State& state)
 {
-    Station& s = station();
     records::RecordFilter filter;
     filter.plate = QStringLiteral("鄂A");
-    filter.from = s.firstDay;
-    filter.to = s.firstDay.addDays(365);
-    int rows = 0;
-    for (auto _ : state)
-        rows = fetchAll(filter);
-    state.counters["rows"] = rows;
+    filter.from = station().firstDay;
+    filter.to = station().firstDay.addDays(365);
+    RunQuery(state, filter);
 }
 BENCHMARK(BM_QueryPlateOverTheYear)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 #include "records/RecordQuery.h"
 #include "records/LocalDatabase.h"
 #include "records/Statements.h"
-#include "support/TempDir.h"
+#include "support/StationDatabase.h"
 
 #include <QDir>
 #include <QProcess>
@@ -13,32 +13,15 @@
 namespace {
 
 // A station folder with a real database: the two demonstration records and the rows a test adds.
-class RecordDatabase : public ::testing::Test
+class RecordDatabase : public testsupport::StationDatabase
 {
 protected:
-    void SetUp() override
-    {
-        QDir(root_.path()).mkpath(QStringLiteral("station"));
-        QDir(root_.path()).mkpath(QStringLiteral("database"));
-        QDir::setCurrent(root_.file(QStringLiteral("station")));
-        ASSERT_TRUE(records::openLocalDatabase());
-    }
-    void TearDown() override
-    {
-        QSqlDatabase::database().close();
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    }
-
     static void insert(const QString& id, const QString& plate, const QString& vin, const QString& time)
     {
         records::MeasureRecord r;
         r.id = id, r.carnumber = plate, r.vehicleId = vin, r.time = time;
         r.carstyle = QStringLiteral("H11 重型普通货车");
-        QSqlQuery query;
-        query.prepare(QString::fromLatin1(records::sql::InsertMeasure));
-        for (const QVariant& value : r.bindValues())
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        ASSERT_TRUE(StationDatabase::insert(r));
     }
 
     static QStringList ids(const records::RecordFilter& filter)
@@ -57,21 +40,20 @@ protected:
     {
         QProcess shell;
         shell.start(QStringLiteral("sqlite3"),
-                    {root_.file(QStringLiteral("database/database.db")),
-                     QStringLiteral("select id from MEASURE where ") + where + u';'});
+                    {databaseFile(), QStringLiteral("select id from MEASURE where ") + where + u';'});
         EXPECT_TRUE(shell.waitForFinished(10000));
         EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
         return QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
-
-    testsupport::WorkingDir root_;
 };
 
-records::RecordFilter Days(const char* from, const char* to)
+records::RecordFilter Filter(const char* from, const char* to, const char* plate = "", const char* vin = "")
 {
     records::RecordFilter f;
     f.from = QDate::fromString(QString::fromLatin1(from), Qt::ISODate);
     f.to = QDate::fromString(QString::fromLatin1(to), Qt::ISODate);
+    f.plate = QString::fromUtf8(plate);
+    f.vin = QString::fromUtf8(vin);
     return f;
 }
 
@@ -96,32 +78,17 @@ TEST_F(RecordDatabase, QueryAnswersAsSqlite3Does)
         records::RecordFilter filter;
         const char* where;
     } cases[] = {
-        {"one day, both ends of it", Days("2014-07-12", "2014-07-12"),
+        {"one day, both ends of it", Filter("2014-07-12", "2014-07-12"),
          "time >= '2014-0712 00:00' and time <= '2014-0712 24:00'"},
-        {"a Chinese character and a letter",
-         [] {
-             auto f = Days("2014-07-01", "2014-07-31");
-             f.plate = QStringLiteral("鄂A");
-             return f;
-         }(),
+        {"a Chinese character and a letter", Filter("2014-07-01", "2014-07-31", "鄂A"),
          "carnumber like '%鄂A%' and time >= '2014-0701 00:00' and time <= '2014-0731 24:00'"},
-        {"part of a VIN",
-         [] {
-             auto f = Days("2014-01-01", "2014-12-31");
-             f.vin = QStringLiteral("A300000");
-             return f;
-         }(),
+        {"part of a VIN", Filter("2014-01-01", "2014-12-31", "", "A300000"),
          "vehicleId like '%A300000%' and time >= '2014-0101 00:00' and time <= '2014-1231 24:00'"},
-        {"wildcards of like stay the operator's",
-         [] {
-             auto f = Days("2014-01-01", "2014-12-31");
-             f.plate = QStringLiteral("鄂_1");
-             return f;
-         }(),
+        {"wildcards of like stay the operator's", Filter("2014-01-01", "2014-12-31", "鄂_1"),
          "carnumber like '%鄂_1%' and time >= '2014-0101 00:00' and time <= '2014-1231 24:00'"},
-        {"the demonstration records' days", Days("2014-07-12", "2014-11-02"),
+        {"the demonstration records' days", Filter("2014-07-12", "2014-11-02"),
          "time >= '2014-0712 00:00' and time <= '2014-1102 24:00'"},
-        {"end before start", Days("2014-07-13", "2014-07-12"), "0"},
+        {"end before start", Filter("2014-07-13", "2014-07-12"), "0"},
     };
     for (const auto& c : cases) {
         const QStringList expected = sqlite3(QString::fromUtf8(c.where));
@@ -132,19 +99,13 @@ TEST_F(RecordDatabase, QueryAnswersAsSqlite3Does)
 
     // A quote is a character of the filter: the injection finds nothing and is no error; the VIN that
     // holds the same text is found.
-    auto f = Days("2014-01-01", "2014-12-31");
-    f.plate = QStringLiteral("' or '1'='1");
-    EXPECT_EQ(ids(f), QStringList());
-    f.plate.clear();
-    f.vin = QStringLiteral("' or '1'='1");
-    EXPECT_EQ(ids(f), QStringList{QStringLiteral("A5")});
+    EXPECT_EQ(ids(Filter("2014-01-01", "2014-12-31", "' or '1'='1")), QStringList());
+    EXPECT_EQ(ids(Filter("2014-01-01", "2014-12-31", "", "' or '1'='1")), QStringList{QStringLiteral("A5")});
 }
 
 TEST(RecordQuery, FilterValues)
 {
-    records::RecordFilter f = Days("2014-07-02", "2014-12-31");
-    f.plate = QStringLiteral("鄂A");
-    EXPECT_EQ(records::RecordFilterValues(f),
+    EXPECT_EQ(records::RecordFilterValues(Filter("2014-07-02", "2014-12-31", "鄂A")),
               (QVariantList{QStringLiteral("%鄂A%"), QStringLiteral("%%"), QStringLiteral("2014-0702 00:00"),
                             QStringLiteral("2014-1231 24:00")}));
 }
@@ -158,7 +119,7 @@ TEST_F(RecordDatabase, QueryIndexIsMadeForOldFiles)
     QSqlQuery plan;
     ASSERT_TRUE(plan.prepare(QStringLiteral("explain query plan ") +
                              QString::fromLatin1(records::sql::QueryMeasure)));
-    for (const QVariant& value : records::RecordFilterValues(Days("2014-07-12", "2014-07-12")))
+    for (const QVariant& value : records::RecordFilterValues(Filter("2014-07-12", "2014-07-12")))
         plan.addBindValue(value);
     ASSERT_TRUE(plan.exec());
     QString detail;

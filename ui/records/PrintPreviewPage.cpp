@@ -3,6 +3,7 @@
 #include "records/Log.h"
 #include "records/Report.h"
 #include "records/print/ReportPages.h"
+#include "ui/records/PageButton.h"
 #include "ui/records/ReportSource.h"
 #include "workflow/Dialogs.h"
 #include "workflow/Session.h"
@@ -22,15 +23,6 @@ void SetReportPage(QPrinter& printer)
 {
     printer.setPageLayout(records::ReportPageLayout());
     printer.setFromTo(records::kReportFirstPage, records::kReportLastPage);
-}
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(QString::fromUtf8(text));
-    button->setMinimumSize(120, 36);
-    return button;
 }
 
 } // namespace
@@ -60,8 +52,8 @@ PrintPreviewPage::PrintPreviewPage(workflow::Dialogs& dialogs, const workflow::S
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(preview_);
 
-    QPushButton* print = Button("pb_PreviewPrint", "打印", this);
-    QPushButton* close = Button("pb_PreviewClose", "关闭", this);
+    QPushButton* print = PageButton("pb_PreviewPrint", "打印", this);
+    QPushButton* close = PageButton("pb_PreviewClose", "关闭", this);
     connect(print, &QPushButton::clicked, this, &PrintPreviewPage::printHtml);
     connect(close, &QPushButton::clicked, this, &PrintPreviewPage::PreviewClose);
     auto* buttons = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "records/Log.h"
 #include "records/RecordQuery.h"
 #include "sys/WallClock.h"
+#include "ui/records/PageButton.h"
 #include "ui/records/RecordBrowser.h"
 
 #include <QDateEdit>
@@ -18,15 +19,6 @@
 
 namespace ui {
 namespace {
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(QString::fromUtf8(text));
-    button->setMinimumSize(100, 32);
-    return button;
-}
 
 // A labelled input of the filter panel; the label's text is the input's accessible name.
 template <typename Input>
@@ -65,8 +57,8 @@ ReportQueryPage::ReportQueryPage(RecordBrowser& browser, const sys::WallClock& c
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         date->setDate(clock_.now().date());
     }
-    QPushButton* query = Button("pb_Query", "查询", panel_);
-    QPushButton* reset = Button("pb_QueryReset", "重置", panel_);
+    QPushButton* query = PageButton("pb_Query", "查询", panel_);
+    QPushButton* reset = PageButton("pb_QueryReset", "重置", panel_);
     filters->addWidget(query);
     filters->addWidget(reset);
     filters->addStretch();
@@ -81,8 +73,8 @@ ReportQueryPage::ReportQueryPage(RecordBrowser& browser, const sys::WallClock& c
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setWordWrap(false);
 
-    QPushButton* select = Button("pb_QuerySelect", "查看记录", this);
-    QPushButton* back = Button("pb_QueryReturn", "返回", this);
+    QPushButton* select = PageButton("pb_QuerySelect", "查看记录", this);
+    QPushButton* back = PageButton("pb_QueryReturn", "返回", this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(select);

@@ -5,7 +5,7 @@
 #include "records/ReportTemplate.h"
 #include "records/Statements.h"
 #include "support/PdfTools.h"
-#include "support/TempDir.h"
+#include "support/StationDatabase.h"
 #include "sys/Jpeg.h"
 #include "sys/WallClock.h"
 #include "ui/records/PrintPreviewPage.h"
@@ -206,17 +206,15 @@ records::MeasureRecord StoredTruck(const QString& id, const QString& time)
     return r;
 }
 
-class RecordPages : public ::testing::Test
+class RecordPages : public testsupport::StationDatabase
 {
 protected:
     void SetUp() override
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root_.file(QStringLiteral("user")));
+        StationDatabase::SetUp();
         const QDir root(root_.path());
-        for (const char* folder : {"station/Datas/0", "station/VMTemp", "database", "html", "DataImages"})
+        for (const char* folder : {"station/Datas/0", "station/VMTemp", "html", "DataImages"})
             root.mkpath(QString::fromLatin1(folder));
-        QDir::setCurrent(root_.file(QStringLiteral("station")));
-        ASSERT_TRUE(records::openLocalDatabase());
         testsupport::WriteFile(QString::fromLatin1(records::kReportTemplatePath),
                                records::DefaultReportTemplate());
         for (const char* side : {"0.rec", "1.rec", "F.rec"})
@@ -232,12 +230,6 @@ protected:
         for (int i = 1; i <= 2; ++i)
             writePicture(QStringLiteral("VMTemp/R20260701_103000$_%1.jpg").arg(i), 100 + i);
     }
-    void TearDown() override
-    {
-        QSqlDatabase::database().close();
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    }
-
     static void writePicture(const QString& path, int shade)
     {
         sys::RgbPicture picture{160, 120, std::vector<unsigned char>(160 * 120 * 3, (unsigned char)shade)};
@@ -245,19 +237,14 @@ protected:
     }
     void store(const records::MeasureRecord& r)
     {
-        QSqlQuery query;
-        query.prepare(QString::fromLatin1(records::sql::InsertMeasure));
-        for (const QVariant& value : r.bindValues())
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec());
+        ASSERT_TRUE(insert(r));
         for (const QString& picture : {r.CapImg1, r.CapImg2, r.CapImg3, r.CapImg4})
             writePicture(picture, 40 + 50 * int(picture.right(5).left(1).toInt()));
     }
     QStringList sqlite3(const QString& statement) const
     {
         QProcess shell;
-        shell.start(QStringLiteral("sqlite3"),
-                    {root_.file(QStringLiteral("database/database.db")), statement});
+        shell.start(QStringLiteral("sqlite3"), {databaseFile(), statement});
         EXPECT_TRUE(shell.waitForFinished(10000));
         return QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
@@ -303,7 +290,6 @@ protected:
         return previewPage_.printHtml();
     }
 
-    testsupport::WorkingDir root_;
     sys::FixedWallClock clock_{QDateTime(QDate(2026, 7, 1), QTime(10, 30))};
     workflow::Session session_;
     NotedDialogs dialogs_;
