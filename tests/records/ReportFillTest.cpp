@@ -1,4 +1,6 @@
+#include "config/Gbk.h"
 #include "records/ReportFill.h"
+#include "records/ReportTemplate.h"
 #include "records/StoredRecord.h"
 
 #include <QDir>
@@ -413,4 +415,17 @@ TEST(StoredRecord, FieldsReadBackAsTheRecord)
     EXPECT_EQ(back.bindValues(), shown.bindValues());
     EXPECT_EQ(records::FillReport(QStringLiteral("$OkL$ $XN$ $OkWt$"), back, AllOn()),
               records::FillReport(QStringLiteral("$OkL$ $XN$ $OkWt$"), r, AllOn()));
+}
+
+// The template a station folder starts with holds every placeholder, each filled.
+TEST(ReportFill, DefaultTemplateIsFilledCompletely)
+{
+    const QString text = config::FromGbk(records::DefaultReportTemplate());
+    ASSERT_FALSE(text.isEmpty());
+    const QHash<QString, QString> values = records::ReportValues(Truck(), AllOn());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        EXPECT_TRUE(text.contains(u'$' + it.key() + u'$')) << it.key().toStdString();
+    const QString filled = records::FillReport(text, Truck(), AllOn());
+    EXPECT_FALSE(filled.contains(u'$')) << filled.toStdString();
+    EXPECT_TRUE(filled.contains(QStringLiteral("机动车外廓尺寸检测报告")));
 }
