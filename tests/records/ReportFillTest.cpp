@@ -394,7 +394,9 @@ TEST(StoredRecord, TimesPathsAndFields)
     r.IsNewVehicle = true;
     EXPECT_EQ(records::CheckTypeIndex(r), 1);
     EXPECT_EQ(records::StoredRecordLockedInputs(false).size(), 19);
-    EXPECT_TRUE(records::StoredRecordLockedInputs(true).contains("le_CargoboxHeight"));
+    const QList<const char*> platformLocked = records::StoredRecordLockedInputs(true);
+    EXPECT_TRUE(std::any_of(platformLocked.begin(), platformLocked.end(),
+                            [](const char* name) { return qstrcmp(name, "le_CargoboxHeight") == 0; }));
 }
 
 // What a loaded record puts into the window reads back as the same record for its report.
