@@ -119,7 +119,8 @@ bool ReportComplete(const MeasureRecord& r)
 
 bool WithinTolerance(float measured, float standard, double percent, double limit)
 {
-    // Both operands are floats, so the difference and the products are exact in double.
+    // The floats' difference is exact in double, and so are the products for every value a field holds
+    // (at most six digits), so a deviation of exactly the percentage is equal, not a rounding above it.
     const double d = std::abs(double(measured) - double(standard));
     return d * 100.0 <= percent * std::abs(double(standard)) || d <= limit;
 }

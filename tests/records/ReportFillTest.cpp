@@ -1,5 +1,5 @@
-#include "config/Gbk.h"
 #include "records/ReportFill.h"
+#include "config/Gbk.h"
 #include "records/ReportTemplate.h"
 #include "records/StoredRecord.h"
 

@@ -39,16 +39,16 @@ PrintPreviewPage::PrintPreviewPage(workflow::Dialogs& dialogs, const workflow::S
     setAutoFillBackground(true);
     SetReportPage(*previewPrinter_);
 
-    auto* frame = new QWidget(this);
-    frame->setObjectName(QStringLiteral("widgetPreview"));
-    frame->setAccessibleName(QStringLiteral("报表预览"));
-    preview_ = new QPrintPreviewWidget(previewPrinter_.get(), frame);
+    frame_ = new QWidget(this);
+    frame_->setObjectName(QStringLiteral("widgetPreview"));
+    frame_->setAccessibleName(QStringLiteral("报表预览"));
+    preview_ = new QPrintPreviewWidget(previewPrinter_.get(), frame_);
     preview_->setObjectName(QStringLiteral("webView4Print"));
     preview_->setAccessibleName(QStringLiteral("检测报告"));
     preview_->setZoomFactor(kPreviewZoom);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { records::DrawReport(html_, *printer); });
-    auto* frameLayout = new QVBoxLayout(frame);
+    auto* frameLayout = new QVBoxLayout(frame_);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     frameLayout->addWidget(preview_);
 
@@ -63,7 +63,7 @@ PrintPreviewPage::PrintPreviewPage(workflow::Dialogs& dialogs, const workflow::S
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 10, 20, 10);
-    layout->addWidget(frame, 1);
+    layout->addWidget(frame_, 1);
     layout->addLayout(buttons);
 }
 
@@ -98,7 +98,7 @@ bool PrintPreviewPage::Preview()
     if (!fillReport())
         return false;
     preview_->setZoomFactor(kPreviewZoom);
-    findChild<QWidget*>(QStringLiteral("widgetPreview"))->setVisible(true);
+    frame_->setVisible(true);
     preview_->setVisible(true);
     return true;
 }

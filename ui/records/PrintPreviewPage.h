@@ -70,6 +70,7 @@ private:
     QString html_;
     QString serialNumber_;
     std::unique_ptr<QPrinter> previewPrinter_;
+    QWidget* frame_ = nullptr;
     QPrintPreviewWidget* preview_ = nullptr;
 };
 
