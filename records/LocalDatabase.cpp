@@ -43,7 +43,7 @@ bool openLocalDatabase(OpenFailure* failure)
     }
     if (!exists)
         CreateSchemaAndSeed(db);
-    EnsureRecordQueryIndex();
+    PrepareRecordQueries();
     return true;
 }
 

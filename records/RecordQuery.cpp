@@ -66,11 +66,13 @@ BrowseResult LoadRecord(BrowseStep step, const QString& key)
     return result;
 }
 
-void EnsureRecordQueryIndex()
+void PrepareRecordQueries()
 {
-    QSqlQuery query;
-    if (!query.exec(QString::fromLatin1(sql::CreateMeasureTimeIndex)))
-        qCWarning(lcRecords) << "record query index not made:" << query.lastError().text();
+    for (const char* statement : {sql::CreateMeasureTimeIndex, sql::MapDatabaseFile}) {
+        QSqlQuery query;
+        if (!query.exec(QString::fromLatin1(statement)))
+            qCWarning(lcRecords) << "record queries not prepared:" << statement << query.lastError().text();
+    }
 }
 
 } // namespace records

@@ -52,8 +52,8 @@ struct BrowseResult
 };
 BrowseResult LoadRecord(BrowseStep step, const QString& key);
 
-// Makes sure the index behind the day-range query exists; run once after the database is open. A
-// failure costs speed only and is logged.
-void EnsureRecordQueryIndex();
+// Makes sure the index behind the day-range query exists and lets whole-table queries read the file
+// mapped; run once after the database is open. A failure costs speed only and is logged.
+void PrepareRecordQueries();
 
 } // namespace records

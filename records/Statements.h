@@ -72,6 +72,9 @@ inline constexpr char QueryMeasure[] =
     "and \"TIME\">=? and \"TIME\"<=?";
 // Keeps the query on a day range from reading the whole table; older programs ignore the index.
 inline constexpr char CreateMeasureTimeIndex[] = "create index if not exists MEASURE_TIME on MEASURE (time)";
+// A query that must read the whole table (a plate over a year) reads the file mapped, not copied page by
+// page; 256 MiB of address space, for this connection only.
+inline constexpr char MapDatabaseFile[] = "pragma mmap_size = 268435456";
 
 // The name/value table behind getParameterDB and setParameterDB.
 inline constexpr char SelectParameter[] = "SELECT * FROM  \"CaliParameter\" WHERE \"paraname\" = :pn ;";
