@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSqlDatabase>
 #include <QTextStream>
 
 #include <cstdio>

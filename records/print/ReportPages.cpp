@@ -9,8 +9,6 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
-#include <memory>
-
 namespace records {
 namespace {
 
@@ -56,12 +54,6 @@ QPageLayout ReportPageLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 13, 20, 13),
                        QPageLayout::Millimeter);
-}
-
-int ReportPageCount(const QString& html, const QPageLayout& layout)
-{
-    LaidOutReport report(html, layout);
-    return report.document.pageCount();
 }
 
 bool DrawReport(const QString& html, QPagedPaintDevice& device)

@@ -21,9 +21,6 @@ inline constexpr int kReportLastPage = 1;
 // (the device would not start painting, e.g. a file that cannot be written).
 bool DrawReport(const QString& html, QPagedPaintDevice& device);
 
-// How many pages the report takes on a page of this layout.
-int ReportPageCount(const QString& html, const QPageLayout& layout);
-
 // Writes the report's first page into a PDF file with the report's page layout. False, with a reason,
 // when the file cannot be written.
 bool WriteReportPdf(const QString& html, const QString& path, QString* error = nullptr);
