@@ -4,6 +4,13 @@
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
+// The D-Bus library that the platform's accessibility bridge loads keeps one buffer until the process ends;
+// the leak checker of the sanitizer build is told so, and reports everything else.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv)
 {
     QSurfaceFormat format;
