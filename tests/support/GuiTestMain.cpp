@@ -4,14 +4,23 @@
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 int main(int argc, char** argv)
 {
+    // Listing the tests (CTest does it at build time, where there is no display) runs none of them.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
     QSurfaceFormat format;
     format.setVersion(2, 1);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
+    std::optional<QApplication> app;
+    if (!listing)
+        app.emplace(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
