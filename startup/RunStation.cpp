@@ -21,7 +21,7 @@
 
 namespace startup {
 
-int RunStation(int argc, char** argv)
+void SetUpGraphicsFormat()
 {
     // The 3D views draw with fixed-function GL: the format must be asked for before the application.
     QSurfaceFormat format;
@@ -29,11 +29,21 @@ int RunStation(int argc, char** argv)
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
+}
+
+void SetUpApplication(QApplication& app)
+{
     QApplication::setStyle(QStringLiteral("Fusion"));
     app.setStyleSheet(resources::StyleSheet());
     // The engine's result signal carries one across threads.
     qRegisterMetaType<std::string>("std::string");
+}
+
+int RunStation(int argc, char** argv)
+{
+    SetUpGraphicsFormat();
+    QApplication app(argc, argv);
+    SetUpApplication(app);
     return StartStation();
 }
 

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QApplication;
+
 namespace sys {
 class WallClock;
 }
@@ -34,6 +36,11 @@ struct StartupOptions
     gate::GateWaits deviceWaits;
     std::function<std::optional<QDateTime>(const QString& localIp)> serverTime;
 };
+
+// Before the application exists: the GL format the 3D views draw with (2.1 compatibility, depth buffer).
+void SetUpGraphicsFormat();
+// Once it exists: the "Fusion" style, the station's style sheet, std::string as a signal argument.
+void SetUpApplication(QApplication& app);
 
 // The program entry: creates the application (with the GL format the views need, the "Fusion" style
 // and the station's style sheet) and runs StartStation. Returns the exit status.

@@ -100,6 +100,13 @@ SystemForLaser::SystemForLaser(workflow::Session& session, QWidget* parent)
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void SystemForLaser::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The start-up's last step before the operator: the benchmark of the start-up waits for this line.
+    qCDebug(lcStartup) << "login dialog shown";
+}
+
 void SystemForLaser::login()
 {
     const QString name = username->text();

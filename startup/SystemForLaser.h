@@ -43,6 +43,9 @@ public:
 public slots:
     void login();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     workflow::Session& session_;
 };
