@@ -18,6 +18,10 @@ int main(int argc, char** argv)
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
+    // Without a desktop session libdbus would try to launch a session bus for the platform's services
+    // (and leaks doing so): the tests get none.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestran-tests-have-no-session-bus");
     std::optional<QApplication> app;
     if (!listing)
         app.emplace(argc, argv);
