@@ -2,17 +2,10 @@
 // stamp only from twelve digits.
 #include "startup/VersionFile.h"
 
-#include <QCoreApplication>
-
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const startup::VersionRead read = startup::ReadVersion(bytes);
     if (!read.error.isEmpty() && !read.version.isEmpty())
