@@ -54,6 +54,8 @@ inline constexpr char InsertMeasure[] = "insert into MEASURE values(?, ?, ?, ?, 
                                         "?, ?, ?,   ?, ?, ?, ?, ? ,  ?, ?, ?, ?, ?,  "
                                         "?, ?, ?, ?, ?,  ?, ?, ?, ?, ?,  ?, ?, ?, ?, ?,  ? )";
 inline constexpr int kMeasureColumns = 41;
+// The serial numbers of one day (bound: "%" + "yyyyMMdd" + "____"), for the start-up's daily counter.
+inline constexpr char SelectMeasureIdsLike[] = "select id from MEASURE where id like ?";
 
 // Record browsing by serial number (compared as text).
 inline constexpr char BrowseById[] = "select * from measure where id  = ?";

@@ -11,3 +11,4 @@ int RunRod4Command(int argc, char** argv);
 int RunLms511Command(int argc, char** argv);
 int RunRsl430Command(int argc, char** argv);
 int RunServeCommand(int argc, char** argv);
+int RunUpdaterCommand(int argc, char** argv);

@@ -24,6 +24,7 @@ constexpr Subcommand kSubcommands[] = {
     {"lms511", RunLms511Command, "a SICK LMS511 front sensor on TCP"},
     {"rsl430", RunRsl430Command, "a Leuze RSL 430 front sensor sending UDP datagrams"},
     {"serve", RunServeCommand, "the lane's three ROD4 scanners with simulated vehicles driving through"},
+    {"updater", RunUpdaterCommand, "the station's updater, taking the hand-over on a local port"},
 };
 
 int Usage(FILE* out)

@@ -2,7 +2,7 @@
 // of lanesim serve) streaming in real time, the real scanner drivers and the engine, vehicles driven
 // through the gate.
 #include "config/StationPaths.h"
-#include "drivers/scanners/LaneDevices.h"
+#include "drivers/gate/GateDevices.h"
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
@@ -60,15 +60,15 @@ protected:
         QSettings(dir.file("RAR4ezerIdarav.ini"), QSettings::IniFormat).setValue("LED/LimitVelocity", 1800);
         for (int mode : {0, 1})
             QDir().mkpath(QStringLiteral("Datas/%1").arg(mode));
-        lane = scanners::MakeLaneDevices(locks, setup_.waits);
-        kestran = std::make_unique<Kestran>();
-        kestran->SetWaits(ProcessWaits::None());
+        gate::GateWaits waits = gate::GateWaits::None();
+        waits.scanners = setup_.waits;
+        lane = std::make_unique<gate::GateDevices>(waits);
+        kestran = &lane->kestran();
         kestran->SetImageDirectory({});
-        kestran->SetDevices(std::move(lane.devices), &locks.passage);
     }
     void TearDown() override
     {
-        kestran.reset();
+        lane.reset();
         SetConsoleSink(nullptr);
     }
 
@@ -103,8 +103,8 @@ protected:
         // A vehicle is only seen once the scanners send.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return lane.left->counters().scans > 0 && lane.right->counters().scans > 0 &&
-                       lane.front->counters().scans > 0;
+                return lane->left()->counters().scans > 0 && lane->right()->counters().scans > 0 &&
+                       lane->front()->counters().scans > 0;
             },
             5000));
     }
@@ -119,7 +119,7 @@ protected:
         EXPECT_TRUE(kestran->StartMeasuring());
         QObject context;
         PassReportRecorder recorder(*kestran, &context);
-        QSignalSpy in(kestran.get(), &Kestran::VehicleIn);
+        QSignalSpy in(kestran, &Kestran::VehicleIn);
         twins::VehicleOrder order;
         order.kind = kind;
         order.speed = speed;
@@ -137,7 +137,7 @@ protected:
             << "the pass did not end";
         // The evaluation holds the passage lock until it returns.
         {
-            std::lock_guard passage(locks.passage);
+            std::lock_guard passage(lane->locks().passage);
         }
         QCoreApplication::processEvents();
         PassReport report = recorder.finish();
@@ -166,7 +166,8 @@ protected:
 
     void expectNoScanLost()
     {
-        for (const auto counters : {lane.left->counters(), lane.right->counters(), lane.front->counters()}) {
+        for (const auto counters :
+             {lane->left()->counters(), lane->right()->counters(), lane->front()->counters()}) {
             EXPECT_GT(counters.scans, 0u);
             EXPECT_EQ(counters.missed, 0u);
         }
@@ -176,9 +177,8 @@ protected:
     testsupport::WorkingDir dir;
     std::unique_ptr<twins::LaneServer> server;
     std::shared_ptr<const sim::LaneModel> model; // of the last vehicle driven
-    PassageLocks locks;
-    scanners::LaneDevices lane;
-    std::unique_ptr<Kestran> kestran;
+    std::unique_ptr<gate::GateDevices> lane;
+    Kestran* kestran = nullptr;
 };
 
 void expectSameResult(PassReport live, PassReport offline)
@@ -208,7 +208,7 @@ TEST_F(LiveLaneTest, TruckAndCarAreMeasuredAsTheyPass)
 
         // Reading the pass back leaves both side scanners ready for the next vehicle.
         EXPECT_EQ(kestran->UpdateSystemState(), 6);
-        EXPECT_EQ(lane.front->state(), kStateNotMeasuring);
+        EXPECT_EQ(lane->front()->state(), kStateNotMeasuring);
     }
     expectNoScanLost();
 }
@@ -254,15 +254,15 @@ TEST_F(LiveLaneTest, DroppedLinkEndsThePassAndTheNextInitialisationRecovers)
         server->TakeOffline(twins::LaneScanner::Left);
     });
     EXPECT_EQ(r.events.value(0), "VehicleOut");
-    EXPECT_EQ(lane.left->objectIn(), false);
+    EXPECT_EQ(lane->left()->objectIn(), false);
 
     kestran->Shutdown();
     EXPECT_EQ(kestran->UpdateSystemState(), 1);
     std::string error;
     ASSERT_TRUE(server->BringOnline(twins::LaneScanner::Left, error)) << error;
-    const auto before = lane.left->counters().scans;
+    const auto before = lane->left()->counters().scans;
     startWithGeometryBackground();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lane.left->counters().scans > before + 5; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lane->left()->counters().scans > before + 5; }, 5000));
 }
 
 // A pulled cable closes nothing: the scanner just falls silent.
@@ -289,10 +289,10 @@ TEST_F(SilentLinkLaneTest, ScannerFallingSilentMidPassEndsThePass)
         server->twin(twins::LaneScanner::Left).setFaults(stall);
     });
     EXPECT_EQ(r.events.value(0), "VehicleOut");
-    EXPECT_EQ(lane.left->objectIn(), false);
+    EXPECT_EQ(lane->left()->objectIn(), false);
     // The right scanner, still streaming, is not taken for silent.
-    const auto before = lane.right->counters().scans;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lane.right->counters().scans > before + 5; }, 5000));
+    const auto before = lane->right()->counters().scans;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lane->right()->counters().scans > before + 5; }, 5000));
 }
 
 class FastLaneTest : public LiveLaneTest
@@ -304,8 +304,8 @@ protected:
 TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
 {
     ASSERT_TRUE(kestran->SystemInit());
-    QSignalSpy leftOk(lane.left, &scanners::ROD4Scanner::BackgroundOK);
-    QSignalSpy rightOk(lane.right, &scanners::ROD4Scanner::BackgroundOK);
+    QSignalSpy leftOk(lane->left(), &scanners::ROD4Scanner::BackgroundOK);
+    QSignalSpy rightOk(lane->right(), &scanners::ROD4Scanner::BackgroundOK);
     kestran->BuildBackgroundFromLiveScans();
     EXPECT_EQ(kestran->SystemState(), 5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return kestran->UpdateSystemState() == 6; }, 10000));
@@ -313,14 +313,14 @@ TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
     EXPECT_EQ(rightOk.count(), 1);
     // The empty lane's range noise averages out to within a millimetre.
     for (const auto& [scanner, setup] :
-         {std::pair{lane.left, setup_.lane.left}, std::pair{lane.right, setup_.lane.right}}) {
+         {std::pair{lane->left(), setup_.lane.left}, std::pair{lane->right(), setup_.lane.right}}) {
         const std::vector<int> live = scanner->background();
         const std::vector<int> geometry = sim::SideBackground(setup);
         ASSERT_EQ(live.size(), geometry.size());
         for (size_t i = 0; i < live.size(); ++i)
             ASSERT_NEAR(live[i], geometry[i], 2) << "beam " << i;
     }
-    const std::vector<int> built = lane.right->background();
+    const std::vector<int> built = lane->right()->background();
 
     // Started again, the scanners take the saved backgrounds.
     kestran->Shutdown();
@@ -328,7 +328,7 @@ TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
     EXPECT_EQ(kestran->UpdateSystemState(), 3);
     EXPECT_TRUE(kestran->ReadBackground());
     EXPECT_EQ(kestran->UpdateSystemState(), 6);
-    EXPECT_EQ(lane.right->background(), built);
+    EXPECT_EQ(lane->right()->background(), built);
     expectNoScanLost();
 }
 
