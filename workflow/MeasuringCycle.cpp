@@ -169,6 +169,9 @@ PassSnapshot MeasuringCycle::snapshotPass(bool offline, const std::string& image
         pass.kingpinPosition = engine_.KingpinPosition();
         cloud->left = engine_.LeftProfiles();
         cloud->right = engine_.RightProfiles();
+        const auto [width, height, length] = engine_.Dimensions();
+        form_.view.length = length;
+        form_.view.height = height;
     }
     form_.view.cloud = std::move(cloud);
     return pass;

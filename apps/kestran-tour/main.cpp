@@ -6,6 +6,7 @@
 #include "startup/SystemForLaser.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
+#include "views/GLFormat.h"
 #include "workflow/Dialogs.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ void tourWindow(ui::NoFramMain& window)
 
 int main(int argc, char** argv)
 {
-    startup::SetUpGraphicsFormat();
+    views::SetDefaultGLFormat();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: kestran-tour DIR   (run in a station folder's working directory)\n");
