@@ -88,6 +88,13 @@ std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::s
     return lane;
 }
 
+void PrintLine(const std::string& line)
+{
+    const std::string whole = line + '\n';
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
+    std::fflush(stdout);
+}
+
 int ServeSerialTwin(twins::PtyTwin& twin, const std::string& link, const char* name,
                     const std::string& details)
 {

@@ -45,4 +45,7 @@ std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::s
 int ServeSerialTwin(twins::PtyTwin& twin, const std::string& link, const char* name,
                     const std::string& details);
 
+// One line to standard output in a single write (twins report from their own threads), flushed.
+void PrintLine(const std::string& line);
+
 } // namespace lanesim

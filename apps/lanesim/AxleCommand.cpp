@@ -1,0 +1,88 @@
+// lanesim axle: a simulated axle-distance sensor on a pseudo-terminal until interrupted.
+#include "apps/lanesim/Commands.h"
+#include "apps/lanesim/OptionValues.h"
+#include "apps/lanesim/SerialTwinCommand.h"
+#include "twins/AxleTwin.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lanesim axle --pty PATH [--fault FAULT]...\n"
+    "                    --kind CODE [--seed N] [--speed MMPS] [--length MM] [--start-in S | --start-at T]\n"
+    "\n"
+    "  --pty PATH        the link through which the station opens the sensor's serial port\n"
+    "  --kind CODE ...   the vehicle whose tyres cross the sensor (in the side scanners' plane): \"B\", \"C\"\n"
+    "                    and \"A\" per axle; its front is 300 mm before the gate S seconds after the start\n"
+    "                    (default 2) or at the monotonic clock reading T\n"
+    "  --fault FAULT     noise[:N]  1 to 4 stray bytes after every (Nth) letter\n"
+    "                    together   the three letters of each tyre in one write\n"
+    "                    silent     nothing at all\n";
+
+int UsageError(const char* message, std::string_view value = "")
+{
+    std::fprintf(stderr, "lanesim axle: %s%.*s\n%s", message, int(value.size()), value.data(), kUsage);
+    return 2;
+}
+
+bool ParseFault(std::string_view text, twins::AxleFaults& faults)
+{
+    const lanesim::FaultOption fault = lanesim::SplitFault(text);
+    const std::optional<int> n = fault.countOr(1);
+    if (fault.name == "noise" && n)
+        faults.noiseEvery = *n;
+    else if (fault.name == "together" && !fault.hasCount())
+        faults.together = true;
+    else if (fault.name == "silent" && !fault.hasCount())
+        faults.silent = true;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+int RunAxleCommand(int argc, char** argv)
+{
+    twins::AxleTwinOptions options;
+    lanesim::VehicleOptions vehicle;
+    std::string link;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        switch (lanesim::TakeVehicleOption(argc, argv, i, vehicle)) {
+        case lanesim::OptionResult::Taken:
+            continue;
+        case lanesim::OptionResult::BadValue:
+            return UsageError("bad or missing value for ", arg);
+        case lanesim::OptionResult::NotMine:
+            break;
+        }
+        if (i + 1 >= argc)
+            return UsageError("missing value or unknown option: ", arg);
+        const std::string_view value = argv[++i];
+        if (arg == "--pty") {
+            link = std::string(value);
+        } else if (arg == "--fault") {
+            if (!ParseFault(value, options.faults))
+                return UsageError("unknown fault: ", value);
+        } else {
+            return UsageError("unknown option: ", arg);
+        }
+    }
+    if (link.empty())
+        return UsageError("--pty is required");
+    std::string error;
+    std::optional<lanesim::LaneVehicle> lane = lanesim::MakeLaneVehicle(vehicle, error);
+    if (!lane)
+        return UsageError(error.c_str());
+    options.source = twins::AxleEventsOf(lane->model->AxleSensorEvents(), lane->clockToModel);
+    twins::AxleTwin twin(std::move(options));
+    return lanesim::ServeSerialTwin(twin, link, "axle", vehicle.kind);
+}
