@@ -4,6 +4,7 @@
 #include "LanesimProcess.h"
 #include "devices/aux/AxleSensor.h"
 #include "devices/aux/Cameras.h"
+#include "devices/aux/HttpCamera.h"
 #include "devices/aux/LedScreen.h"
 #include "devices/aux/WeighingDevice.h"
 #include "drivers/serial/OdsReader.h"
@@ -11,6 +12,7 @@
 #include "support/SignalWait.h"
 #include "support/TempDir.h"
 #include "sys/Clock.h"
+#include "sys/Tcp.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -29,6 +31,13 @@ namespace {
 
 using lanesimtest::kLanesim;
 
+// A port free on the scanners' addresses: with the settings written, the side scanners share one.
+uint16_t FreePort()
+{
+    sys::UniqueFd probe = sys::ListenTcp(*sys::ParseIPv4("127.0.60.3"), 0, 1);
+    return sys::LocalPort(probe.get());
+}
+
 QJsonObject Json(const QByteArray& line)
 {
     return QJsonDocument::fromJson(line).object();
@@ -41,6 +50,7 @@ public:
     explicit Lane(const QStringList& arguments)
     {
         process_.start(kLanesim, QStringList{"serve"} + arguments);
+        process_.waitForStarted(5000);
         ready_ = next([](const QJsonObject& o) { return o["event"] == "ready"; }, 10);
     }
     ~Lane()
@@ -133,7 +143,7 @@ void ExpectShown(Lane& lane, const QString& line1, const QString& line2)
 TEST_F(LanesimAux, TruckAndSemiTrailerThroughTheExitDevices)
 {
     const QString d = dir_.path();
-    Lane lane({"--port", "0", "--control", "none", "--approach", "500", "--ini", d, "--ods", d + "/ttyODS",
+    Lane lane({"--port", QString::number(FreePort()), "--control", "none", "--approach", "500", "--ini", d, "--ods", d + "/ttyODS",
                "--led", d + "/ttyLED", "--axle", d + "/ttyAXLE", "--weight", d + "/ttyWEIGHT", "--camera1",
                "127.0.61.1:0", "--camera2", "127.0.61.2:0"});
     ASSERT_FALSE(lane.ready().isEmpty());
