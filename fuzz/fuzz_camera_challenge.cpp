@@ -7,12 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto challenge = aux::ParseDigestChallenge(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto challenge =
+        aux::ParseDigestChallenge(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!challenge)
         return 0;
     if (challenge->nonce.isEmpty())
         std::abort();
-    if (!aux::DigestAuthorization(*challenge, "camera", "camera", "GET", "/snapshot.jpg", "c", 1).startsWith("Digest "))
+    if (!aux::DigestAuthorization(*challenge, "camera", "camera", "GET", "/snapshot.jpg", "c", 1)
+             .startsWith("Digest "))
         std::abort();
     return 0;
 }

@@ -17,14 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     aux::WeightFramer framer;
     for (size_t offset = 0; offset < size; offset += piece) {
         const size_t n = std::min(piece, size - offset);
-        const auto weight = framer.Take(QByteArrayView(reinterpret_cast<const char*>(data + offset), qsizetype(n)));
+        const auto weight =
+            framer.Take(QByteArrayView(reinterpret_cast<const char*>(data + offset), qsizetype(n)));
         if (weight && (*weight < 0 || *weight > 999999))
             std::abort();
         if (framer.Buffered() >= aux::kWeightTelegramSize)
             std::abort();
     }
     // The weight file's first line.
-    const auto line = aux::ParseWeightLine(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto line =
+        aux::ParseWeightLine(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (line && (line->isEmpty() || line->size() > 6))
         std::abort();
     return 0;

@@ -89,7 +89,8 @@ double AxleTwin::produce(double now)
         }
     }
     doneUpTo_ = now;
-    const double next = options_.source.next ? options_.source.next(now) : std::numeric_limits<double>::infinity();
+    const double next =
+        options_.source.next ? options_.source.next(now) : std::numeric_limits<double>::infinity();
     return std::min(next, now + kLookAgainS);
 }
 

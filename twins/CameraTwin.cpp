@@ -20,13 +20,15 @@ constexpr size_t kMaxNonces = 256;
 
 std::string Md5Hex(const std::string& text)
 {
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
 }
 
 std::string Response(const char* status, const std::string& headers, const std::string& body)
 {
-    return std::string("HTTP/1.1 ") + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
+    return std::string("HTTP/1.1 ") + status + "\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 // Compares without stopping at the first difference.
@@ -98,8 +100,8 @@ std::string CameraTwin::challenge()
 {
     if (options_.basicLogin)
         return std::string("WWW-Authenticate: Basic realm=\"") + kRealm + "\"\r\n";
-    const std::string nonce = Md5Hex(std::to_string(++nonceCounter_) + ":" + std::to_string(sys::Now()) + ":" +
-                                     std::to_string(reinterpret_cast<uintptr_t>(this)));
+    const std::string nonce = Md5Hex(std::to_string(++nonceCounter_) + ":" + std::to_string(sys::Now()) +
+                                     ":" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     if (nonces_.size() >= kMaxNonces)
         nonces_.clear();
     nonces_.insert(nonce);
@@ -107,10 +109,12 @@ std::string CameraTwin::challenge()
            "\", algorithm=MD5\r\n";
 }
 
-bool CameraTwin::authorised(const std::string& method, const std::string& target, const std::string& authorization)
+bool CameraTwin::authorised(const std::string& method, const std::string& target,
+                            const std::string& authorization)
 {
     if (options_.basicLogin) {
-        const QByteArray login = QByteArray::fromStdString(options_.user + ":" + options_.password).toBase64();
+        const QByteArray login =
+            QByteArray::fromStdString(options_.user + ":" + options_.password).toBase64();
         return SameText(authorization, "Basic " + login.toStdString());
     }
     const auto p = http::ParseDigest(authorization);
@@ -198,7 +202,7 @@ bool CameraTwin::read(Client& client, const CameraFaults& faults)
     if (parsed.status == http::ParseStatus::Incomplete)
         return true;
     client.out = answer(client.in.substr(0, parsed.status == http::ParseStatus::Complete ? parsed.consumed
-                                                                                          : client.in.size()),
+                                                                                         : client.in.size()),
                         faults);
     client.answered = true;
     client.answerAt = sys::Now() + faults.slowMs / 1000.0;

@@ -28,7 +28,7 @@ enum class ParseStatus { Incomplete, Complete, Bad };
 struct ParseResult
 {
     ParseStatus status = ParseStatus::Incomplete;
-    Request request;   // when complete
+    Request request;     // when complete
     size_t consumed = 0; // bytes of the head, CR LF CR LF included
 };
 

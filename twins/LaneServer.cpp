@@ -213,10 +213,11 @@ bool LaneServer::Start(std::string& error)
         rsl430_->start();
         qCInfo(lcTwins, "front sensor rsl430: sending to %s", options_.station.text().c_str());
     }
-    const std::pair<PtyTwin*, const std::string*> serial[] = {
-        {curtain_.get(), &options_.curtainLink}, {sensor_.get(), &options_.sensorLink},
-        {led_.get(), &options_.ledLink},         {axle_.get(), &options_.axleLink},
-        {weight_.get(), &options_.weightLink}};
+    const std::pair<PtyTwin*, const std::string*> serial[] = {{curtain_.get(), &options_.curtainLink},
+                                                              {sensor_.get(), &options_.sensorLink},
+                                                              {led_.get(), &options_.ledLink},
+                                                              {axle_.get(), &options_.axleLink},
+                                                              {weight_.get(), &options_.weightLink}};
     for (const auto& [twin, link] : serial) {
         if (!twin)
             continue;
@@ -229,7 +230,8 @@ bool LaneServer::Start(std::string& error)
     }
     for (const char* name : {"camera1", "camera2"}) {
         if (camera(CameraNumber(name)) && cameraOnlineCommand(name, true).rfind("ok", 0) != 0) {
-            error = std::string(name) + ": cannot listen on " + options_.cameras[size_t(CameraNumber(name) - 1)]->text();
+            error = std::string(name) + ": cannot listen on " +
+                    options_.cameras[size_t(CameraNumber(name) - 1)]->text();
             Stop();
             return false;
         }
@@ -250,8 +252,8 @@ void LaneServer::Stop()
         rsl430_->stop();
     for (LaneScanner s : kLaneScanners)
         TakeOffline(s);
-    for (PtyTwin* twin : std::initializer_list<PtyTwin*>{curtain_.get(), sensor_.get(), led_.get(), axle_.get(),
-                                                          weight_.get()})
+    for (PtyTwin* twin : std::initializer_list<PtyTwin*>{curtain_.get(), sensor_.get(), led_.get(),
+                                                         axle_.get(), weight_.get()})
         if (twin)
             twin->stop();
     for (size_t i = 0; i < cameras_.size(); ++i)

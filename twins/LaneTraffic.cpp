@@ -177,8 +177,9 @@ std::vector<sim::AxleSensorEvent> LaneTraffic::AxleEvents(double after, double u
                 if (event.time > after && event.time <= upTo)
                     due.push_back(event);
     }
-    std::stable_sort(due.begin(), due.end(),
-                     [](const sim::AxleSensorEvent& a, const sim::AxleSensorEvent& b) { return a.time < b.time; });
+    std::stable_sort(
+        due.begin(), due.end(),
+        [](const sim::AxleSensorEvent& a, const sim::AxleSensorEvent& b) { return a.time < b.time; });
     return due;
 }
 

@@ -99,7 +99,8 @@ bool FrameDecoder::decodeOne(std::vector<Decoded>& out)
     }
     for (const Fixed& f : kFixed)
         if (At(b, f.offset) != f.value)
-            return reject("header byte " + std::to_string(f.offset) + " is " + std::to_string(At(b, f.offset)));
+            return reject("header byte " + std::to_string(f.offset) + " is " +
+                          std::to_string(At(b, f.offset)));
     const int n = int(At(b, 20)) - 45;
     if (n < 0)
         return reject("length byte 20 below 45");

@@ -32,7 +32,7 @@ struct ShownText
 struct Decoded
 {
     bool ok = false;
-    ShownText shown;  // when ok
+    ShownText shown;   // when ok
     std::string error; // otherwise: why the bytes from a frame start were thrown away
 };
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -131,25 +132,33 @@ __attribute__((visibility("default"))) int User_AddText(int card, LedLibraryText
     const int result = Refused("User_AddText") || !item ? -1 : 0;
     std::string line = Call("User_AddText", card) + ",\"program\":" + std::to_string(program);
     if (item) {
-        const int values[] = {item->x,          item->y,
-                              item->width,      item->height,
-                              item->frameMode,  item->frameColour,
-                              item->fontSize,   item->bold,
-                              item->italic,     item->underline,
-                              item->colour,     item->horizontalAlignment,
-                              item->verticalAlignment, item->rowSpacing,
-                              item->actionType, item->actionSpeed,
-                              item->clear,      item->holdTime,
-                              item->clearSpeed, item->clearAction,
-                              item->frameTime};
-        const char* names[] = {"x",           "y",           "width",      "height",     "frameMode",
-                               "frameColour", "fontSize",    "bold",       "italic",     "underline",
-                               "colour",      "hAlign",      "vAlign",     "rowSpacing", "actionType",
-                               "actionSpeed", "clear",       "holdTime",   "clearSpeed", "clearAction",
-                               "frameTime"};
-        line += ",\"text\":" + Json(Utf8FromGbk(item->text)) + ",\"fontName\":" + Json(Utf8FromGbk(item->fontName));
-        for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i)
-            line += std::string(",\"") + names[i] + "\":" + std::to_string(values[i]);
+        const std::pair<const char*, int> fields[] = {
+            {"x", item->x},
+            {"y", item->y},
+            {"width", item->width},
+            {"height", item->height},
+            {"frameMode", item->frameMode},
+            {"frameColour", item->frameColour},
+            {"fontSize", item->fontSize},
+            {"bold", item->bold},
+            {"italic", item->italic},
+            {"underline", item->underline},
+            {"colour", item->colour},
+            {"hAlign", item->horizontalAlignment},
+            {"vAlign", item->verticalAlignment},
+            {"rowSpacing", item->rowSpacing},
+            {"actionType", item->actionType},
+            {"actionSpeed", item->actionSpeed},
+            {"clear", item->clear},
+            {"holdTime", item->holdTime},
+            {"clearSpeed", item->clearSpeed},
+            {"clearAction", item->clearAction},
+            {"frameTime", item->frameTime},
+        };
+        line += ",\"text\":" + Json(Utf8FromGbk(item->text));
+        line += ",\"fontName\":" + Json(Utf8FromGbk(item->fontName));
+        for (const auto& [name, value] : fields)
+            line += std::string(",\"") + name + "\":" + std::to_string(value);
     }
     Record(line + ",\"result\":" + std::to_string(result) + "}");
     return result;

@@ -15,9 +15,9 @@ constexpr const char* kUsage =
     "                    --kind CODE [--seed N] [--speed MMPS] [--length MM] [--start-in S | --start-at T]\n"
     "\n"
     "  --pty PATH        the link through which the station opens the sensor's serial port\n"
-    "  --kind CODE ...   the vehicle whose tyres cross the sensor (in the side scanners' plane): \"B\", \"C\"\n"
-    "                    and \"A\" per axle; its front is 300 mm before the gate S seconds after the start\n"
-    "                    (default 2) or at the monotonic clock reading T\n"
+    "  --kind CODE ...   the vehicle whose tyres cross the sensor (in the side scanners' plane):\n"
+    "                    \"B\", \"C\" and \"A\" per axle; its front is 300 mm before the gate S seconds\n"
+    "                    after the start (default 2) or at the monotonic clock reading T\n"
     "  --fault FAULT     noise[:N]  1 to 4 stray bytes after every (Nth) letter\n"
     "                    together   the three letters of each tyre in one write\n"
     "                    silent     nothing at all\n";

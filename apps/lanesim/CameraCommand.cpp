@@ -51,8 +51,9 @@ int RunCameraCommand(int argc, char** argv)
         const std::string_view value = argv[++i];
         if (arg == "--listen") {
             const size_t colon = value.rfind(':');
-            const auto p = colon == std::string_view::npos ? std::nullopt
-                                                           : lanesim::Integer(value.substr(colon + 1), 0, 65535);
+            const auto p = colon == std::string_view::npos
+                               ? std::nullopt
+                               : lanesim::Integer(value.substr(colon + 1), 0, 65535);
             if (!p || value.substr(0, colon).rfind("127.", 0) != 0)
                 return UsageError("--listen wants a loopback ADDR:PORT (127.x.x.x), not ", value);
             address = std::string(value.substr(0, colon));

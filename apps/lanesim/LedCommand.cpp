@@ -17,8 +17,10 @@ constexpr const char* kUsage =
     "\n"
     "  --pty PATH   the link through which the station opens the screen's serial port\n"
     "\n"
-    "Standard output: one JSON line per frame shown, {\"event\":\"led\",\"line\":1|2,\"text\":...,\"blank\":...,\n"
-    "\"area\":[x,y,w,h],\"mode\":M,\"params\":[a,b,c,d]}, and {\"event\":\"led-error\",\"error\":...} per broken frame.\n";
+    "Standard output: one JSON line per frame shown,\n"
+    "  {\"event\":\"led\",\"line\":1|2,\"text\":...,\"blank\":...,\n"
+    "   \"area\":[x,y,w,h],\"mode\":M,\"params\":[a,b,c,d]}\n"
+    "and {\"event\":\"led-error\",\"error\":...} per broken frame.\n";
 
 int UsageError(const char* message, std::string_view value = "")
 {

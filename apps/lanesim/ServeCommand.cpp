@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "                     [--protocol ASCII_POLAR|ASCII_CARTESIAN|BINARY] [--fault SCANNER:FAULT]...\n"
     "                     [--approach MM] [--cml PATH] [--ods PATH] [--ini DIR] [--ready-file PATH]\n"
     "                     [--front-sensor rod4|lms511|rsl430 [--sensor ADDR[:PORT]] [--station ADDR:PORT]]\n"
-    "                     [--led PATH] [--axle PATH] [--weight PATH] [--camera1 ADDR:PORT] [--camera2 ADDR:PORT]\n"
+    "                     [--led PATH] [--axle PATH] [--weight PATH]\n"
+    "                     [--camera1 ADDR:PORT] [--camera2 ADDR:PORT]\n"
     "                     [--camera-user NAME] [--camera-password TEXT]\n"
     "                     [--vehicle KIND [--speed MMPS] [--seed N] [--length MM] [--after S]]...\n"
     "\n"
@@ -61,7 +62,8 @@ constexpr const char* kUsage =
     "\n"
     "Commands (standard input or control socket, one per line, one reply line each):\n"
     "  drive KIND [SPEED [SEED [LENGTH]]] | status | fault SCANNER FAULT... | stop SCANNER |\n"
-    "  start SCANNER | help | quit   (SCANNER also camera1, camera2: faults refuse, slow[:MS], garbage, none)\n"
+    "  start SCANNER | help | quit\n"
+    "  (SCANNER also camera1, camera2: faults refuse, slow[:MS], garbage, none)\n"
     "Standard output: {\"event\":\"ready\",...}, {\"event\":\"vehicle\",...}, {\"event\":\"left\",...} "
     "lines\n"
     "and the replies to standard input (\"ok ...\" / \"error ...\").\n";
@@ -164,12 +166,13 @@ std::string Parse(int argc, char** argv, Options& o)
             if (!mm)
                 return bad;
             o.server.approachMm = *mm;
-        } else if (arg == "--cml" || arg == "--ods" || arg == "--led" || arg == "--axle" || arg == "--weight") {
+        } else if (arg == "--cml" || arg == "--ods" || arg == "--led" || arg == "--axle" ||
+                   arg == "--weight") {
             if (value.empty())
                 return bad;
-            std::string& link = arg == "--cml"   ? o.server.curtainLink
-                                : arg == "--ods" ? o.server.sensorLink
-                                : arg == "--led" ? o.server.ledLink
+            std::string& link = arg == "--cml"    ? o.server.curtainLink
+                                : arg == "--ods"  ? o.server.sensorLink
+                                : arg == "--led"  ? o.server.ledLink
                                 : arg == "--axle" ? o.server.axleLink
                                                   : o.server.weightLink;
             link = std::string(value);
@@ -177,7 +180,8 @@ std::string Parse(int argc, char** argv, Options& o)
             twins::LaneEndpoint camera;
             bool portGiven = false;
             if (!ParseEndpoint(value, camera, portGiven) || !portGiven || !IsLoopback(camera.address))
-                return std::string(arg) + " wants a loopback ADDR:PORT (127.x.x.x), not " + std::string(value);
+                return std::string(arg) + " wants a loopback ADDR:PORT (127.x.x.x), not " +
+                       std::string(value);
             o.server.cameras[arg == "--camera1" ? 0 : 1] = camera;
         } else if (arg == "--camera-user") {
             o.server.cameraUser = std::string(value);

@@ -12,7 +12,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lanesim weight --pty PATH [--rate HZ] [--mass KG] [--fault FAULT]...\n"
-    "                      [--kind CODE [--seed N] [--speed MMPS] [--length MM] [--start-in S | --start-at T]]\n"
+    "                      [--kind CODE [--seed N] [--speed MMPS] [--length MM]\n"
+    "                       [--start-in S | --start-at T]]\n"
     "\n"
     "  --pty PATH        the link through which the station opens the device's serial port\n"
     "  --rate HZ         telegrams per second (default 10): STX, '+', six digits (kg), ETX\n"
@@ -112,5 +113,6 @@ int RunWeightCommand(int argc, char** argv)
         options.mass = [mass](double) { return mass; };
     }
     twins::WeightTwin twin(std::move(options));
-    return lanesim::ServeSerialTwin(twin, link, "weight", constant ? std::to_string(*constant) + " kg" : vehicle.kind);
+    return lanesim::ServeSerialTwin(twin, link, "weight",
+                                    constant ? std::to_string(*constant) + " kg" : vehicle.kind);
 }

@@ -70,7 +70,8 @@ void TrailerWithKingpin(const std::vector<Axle>& axles, const std::vector<Wide>&
         out.values[0] = Narrow(d[2] + d[3] + 700 + ad);
     }
     for (int j = m, field = 1; j < n && field < kFields; ++j, ++field)
-        out.values[size_t(field)] = Narrow(std::abs(Wide(axles[size_t(j)].position) - axles[size_t(j - 1)].position));
+        out.values[size_t(field)] =
+            Narrow(std::abs(Wide(axles[size_t(j)].position) - axles[size_t(j - 1)].position));
 }
 
 void TrailerWithoutKingpin(const std::vector<Wide>& d, const QString& startAxle, Wide ad, AxleFields& out)
@@ -135,7 +136,8 @@ std::vector<Axle> FindAxles(std::span<const AxleSample> s)
         const AxleSample& a = s[i + 2];
         // Widened: distances are readings of outside devices.
         const long long d1 = b.distance, d2 = c.distance, d3 = a.distance;
-        if (b.letter == 'B' && c.letter == 'C' && a.letter == 'A' && d1 - d2 >= kMaxRise && d2 - d3 >= kMaxRise) {
+        if (b.letter == 'B' && c.letter == 'C' && a.letter == 'A' && d1 - d2 >= kMaxRise &&
+            d2 - d3 >= kMaxRise) {
             axles.push_back({a.distance, c.distance});
             i += 3;
         } else {
@@ -145,7 +147,8 @@ std::vector<Axle> FindAxles(std::span<const AxleSample> s)
     return axles;
 }
 
-AxleContext AxleContext::FromSettings(const QString& vehicleType, const QString& startAxle, int kingpinPosition)
+AxleContext AxleContext::FromSettings(const QString& vehicleType, const QString& startAxle,
+                                      int kingpinPosition)
 {
     AxleContext c;
     c.vehicleType = vehicleType;

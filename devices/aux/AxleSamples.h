@@ -46,7 +46,8 @@ struct AxleContext
     int kingpinPosition = 0;        // the engine's, 0 when no kingpin was found
 
     // The four settings, read once; the texts and the kingpin position as given.
-    static AxleContext FromSettings(const QString& vehicleType, const QString& startAxle, int kingpinPosition);
+    static AxleContext FromSettings(const QString& vehicleType, const QString& startAxle,
+                                    int kingpinPosition);
 };
 
 // The measured axle fields le_AxisDis1_m ... le_AxisDis4_m: a value to show, or nothing where the

@@ -142,7 +142,8 @@ void Cameras::store(int camera, std::uint64_t tag, const QByteArray& jpeg)
     QDir().mkpath(imageDirectory_);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit()) {
-        qCWarning(lcAux, "camera %d: cannot write %s: %s", camera, qPrintable(path), qPrintable(file.errorString()));
+        qCWarning(lcAux, "camera %d: cannot write %s: %s", camera, qPrintable(path),
+                  qPrintable(file.errorString()));
         emit pictureFailed(camera, CameraName(camera) + QStringLiteral("图片无法保存"));
         return;
     }

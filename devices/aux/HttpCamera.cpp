@@ -100,7 +100,8 @@ QNetworkReply* HttpCameraClient::get(const Request& r)
         const QByteArray cnonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
         request.setRawHeader("Authorization",
                              DigestAuthorization(*challenge_, user_.toUtf8(), password_.toUtf8(), "GET",
-                                                 url_.path(QUrl::FullyEncoded).toUtf8(), cnonce, ++nonceCount_));
+                                                 url_.path(QUrl::FullyEncoded).toUtf8(), cnonce,
+                                                 ++nonceCount_));
     }
     QNetworkReply* reply = network_.get(request);
     requests_[reply] = r;

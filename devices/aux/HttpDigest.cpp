@@ -116,10 +116,11 @@ QByteArray DigestAuthorization(const DigestChallenge& c, const QByteArray& user,
     const QByteArray ha1 = Md5Hex(user + ':' + c.realm + ':' + password);
     const QByteArray ha2 = Md5Hex(method + ':' + uri);
     const QByteArray count = QByteArray::number(nc, 16).rightJustified(8, '0');
-    const QByteArray response = c.qopAuth ? Md5Hex(ha1 + ':' + c.nonce + ':' + count + ':' + cnonce + ":auth:" + ha2)
-                                          : Md5Hex(ha1 + ':' + c.nonce + ':' + ha2);
-    QByteArray h = "Digest username=" + Quoted(user) + ", realm=" + Quoted(c.realm) + ", nonce=" + Quoted(c.nonce) +
-                   ", uri=" + Quoted(uri) + ", response=" + Quoted(response);
+    const QByteArray response =
+        c.qopAuth ? Md5Hex(ha1 + ':' + c.nonce + ':' + count + ':' + cnonce + ":auth:" + ha2)
+                  : Md5Hex(ha1 + ':' + c.nonce + ':' + ha2);
+    QByteArray h = "Digest username=" + Quoted(user) + ", realm=" + Quoted(c.realm) +
+                   ", nonce=" + Quoted(c.nonce) + ", uri=" + Quoted(uri) + ", response=" + Quoted(response);
     if (c.qopAuth)
         h += ", qop=auth, nc=" + count + ", cnonce=" + Quoted(cnonce);
     if (!c.opaque.isEmpty())

@@ -24,8 +24,8 @@ struct DigestChallenge
 std::optional<DigestChallenge> ParseDigestChallenge(QByteArrayView header);
 
 // The Authorization value for one request. `nc` counts the requests made with this nonce (from 1).
-QByteArray DigestAuthorization(const DigestChallenge& challenge, const QByteArray& user, const QByteArray& password,
-                               const QByteArray& method, const QByteArray& uri, const QByteArray& cnonce,
-                               unsigned nc);
+QByteArray DigestAuthorization(const DigestChallenge& challenge, const QByteArray& user,
+                               const QByteArray& password, const QByteArray& method, const QByteArray& uri,
+                               const QByteArray& cnonce, unsigned nc);
 
 } // namespace aux

@@ -42,12 +42,15 @@ TEST(AxleSamples, AxlesAreBCATriples)
         {"rise of exactly 99", {{5000, 'B'}, {5099, 'C'}, {5198, 'A'}}, {{5198, 5099}}},
         // The first difference is -150: no axle; the scan goes on with the C, which starts none.
         {"rise too large", {{5000, 'B'}, {5150, 'C'}, {5200, 'A'}}, {}},
-        {"rise too large, then an axle", {{5000, 'B'}, {5150, 'C'}, {5200, 'A'}, {4000, 'B'}, {3950, 'C'}, {3900, 'A'}},
+        {"rise too large, then an axle",
+         {{5000, 'B'}, {5150, 'C'}, {5200, 'A'}, {4000, 'B'}, {3950, 'C'}, {3900, 'A'}},
          {{3900, 3950}}},
         // A B with fewer than two samples after it ends the scan.
         {"B near the end", {{9000, 'B'}, {8900, 'C'}, {8800, 'A'}, {7000, 'B'}, {6900, 'C'}}, {{8800, 8900}}},
         {"wrong order", {{9000, 'C'}, {8900, 'B'}, {8800, 'A'}}, {}},
-        {"stray letters between", {{9000, 'A'}, {8950, 'B'}, {8900, 'C'}, {8850, 'A'}, {8800, 'C'}}, {{8850, 8900}}},
+        {"stray letters between",
+         {{9000, 'A'}, {8950, 'B'}, {8900, 'C'}, {8850, 'A'}, {8800, 'C'}},
+         {{8850, 8900}}},
         {"nothing", {}, {}},
     };
     for (const Case& c : cases) {
@@ -100,29 +103,60 @@ TEST(AxleSamples, FieldsByVehicleKindAndStartAxle)
         // Without the kingpin: the table of start axles.
         {"trailer start 2", four, with(trailer, "2"), {1600, 1600, _, _}, {}},
         {"trailer start 2 with AxisDistance", four, with(trailer, "2", 25), {1625, 1600, _, _}, {}},
-        {"trailer start 2.5", eight, with(trailer, "2.5", 10), {1400 / 2 + 5600 + 300 + 10, 1600, 1600, 1600}, {}},
+        {"trailer start 2.5",
+         eight,
+         with(trailer, "2.5", 10),
+         {1400 / 2 + 5600 + 300 + 10, 1600, 1600, 1600},
+         {}},
         {"trailer start 3", eight, with(trailer, "3"), {5600 + 1300 + 700, 2000, 2000, 2000}, {}},
         {"trailer start 3.5", eight, with(trailer, "3.5"), {5600 / 2 + 1300 + 1300, 1300, 1300, _}, {}},
         {"trailer start 3 with too few axles", four, with(trailer, "3"), {_, _, _, _}, {}},
         {"trailer start 4", eight, with(trailer, "4"), {_, _, _, _}, {}},
         {"trailer start 5", eight, with(trailer, "5"), {_, _, _, _}, {}},
-        {"full trailer G", four, [&] {
+        {"full trailer G",
+         four,
+         [&] {
              AxleContext g = with(trailer, "2");
              g.vehicleType = QStringLiteral("G11 重型普通全挂车");
              return g;
-         }(), {1600, 1600, _, _}, {}},
+         }(),
+         {1600, 1600, _, _},
+         {}},
         // With the kingpin: the start axle must be beyond the second.
-        {"kingpin start 2", eight, with(kingpin, "2"), {_, _, _, _}, QStringLiteral("车轮定位参数输入错误，必须大于2")},
-        {"kingpin start 2.5", eight, with(kingpin, "2.5"), {_, _, _, _},
+        {"kingpin start 2",
+         eight,
+         with(kingpin, "2"),
+         {_, _, _, _},
+         QStringLiteral("车轮定位参数输入错误，必须大于2")},
+        {"kingpin start 2.5",
+         eight,
+         with(kingpin, "2.5"),
+         {_, _, _, _},
          QStringLiteral("车轮定位参数输入错误，必须大于2")},
         {"kingpin: fewer axles than the start", four, with(kingpin, "5", 0, 1), {_, _, _, _}, {}},
         // Start axle 3 is at 13600 (C 13700): M = 13650. Kingpin ahead of it: |P - M + 50|.
         {"kingpin ahead, start 3", eight, with(kingpin, "3", 0, 17000), {3400, 5600, 1300, 1300}, {}},
-        {"kingpin ahead, start 3.5 counts as 3", eight, with(kingpin, "3.5", 0, 13650), {50, 5600, 1300, 1300}, {}},
+        {"kingpin ahead, start 3.5 counts as 3",
+         eight,
+         with(kingpin, "3.5", 0, 13650),
+         {50, 5600, 1300, 1300},
+         {}},
         // Kingpin behind the start axle's midpoint: the start axle's formula.
-        {"kingpin behind, start 3", eight, with(kingpin, "3", 20, 0), {1400 + 300 + 20, 5600, 1300, 1300}, {}},
-        {"kingpin behind, start 4", eight, with(kingpin, "4", 0, 100), {1400 / 2 + 5600 + 300, 1300, 1300, 1300}, {}},
-        {"kingpin behind, start 5", eight, with(kingpin, "5", 0, 100), {5600 + 1300 + 700, 1300, 1300, 1300}, {}},
+        {"kingpin behind, start 3",
+         eight,
+         with(kingpin, "3", 20, 0),
+         {1400 + 300 + 20, 5600, 1300, 1300},
+         {}},
+        {"kingpin behind, start 4",
+         eight,
+         with(kingpin, "4", 0, 100),
+         {1400 / 2 + 5600 + 300, 1300, 1300, 1300},
+         {}},
+        {"kingpin behind, start 5",
+         eight,
+         with(kingpin, "5", 0, 100),
+         {5600 + 1300 + 700, 1300, 1300, 1300},
+         {}},
         {"kingpin, start axle the last", five, with(kingpin, "5", 0, 100), {5600 + 1300 + 700, _, _, _}, {}},
     };
     for (const Case& c : cases) {
@@ -168,7 +202,8 @@ TEST(AxleSamples, BlockInTheFrontFile)
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().endsWith("%\r\n21000\tB\r\n20890\tC\r\n-5\tA\r\n%\r\n%AB2024010500001\t9600\t2500\t3200\n"));
+    EXPECT_TRUE(file.readAll().endsWith(
+        "%\r\n21000\tB\r\n20890\tC\r\n-5\tA\r\n%\r\n%AB2024010500001\t9600\t2500\t3200\n"));
     EXPECT_EQ(aux::ReadAxleBlock(path), samples);
     // An empty pass still has its block: an offline pass then reads none rather than an older one.
     ASSERT_TRUE(aux::AppendAxleBlock(path, {}));

@@ -53,10 +53,12 @@ protected:
     std::unique_ptr<HttpCameraClient> client(int number, const QString& password = QStringLiteral("camera"),
                                              aux::HttpCameraOptions options = {})
     {
-        return std::make_unique<HttpCameraClient>(address(number), QStringLiteral("camera"), password, options);
+        return std::make_unique<HttpCameraClient>(address(number), QStringLiteral("camera"), password,
+                                                  options);
     }
 
-    std::unique_ptr<Cameras> cameras(std::unique_ptr<aux::CameraClient> one, std::unique_ptr<aux::CameraClient> two)
+    std::unique_ptr<Cameras> cameras(std::unique_ptr<aux::CameraClient> one,
+                                     std::unique_ptr<aux::CameraClient> two)
     {
         return std::make_unique<Cameras>(std::move(one), std::move(two), dir_.file(QStringLiteral("VMTemp")),
                                          aux::CameraWaits::None());
@@ -88,7 +90,9 @@ TEST_F(CameraTest, BothPicturesAfterAVehicleLeft)
         EXPECT_EQ(picture->height, 240);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(testsupport::JpegComment(file.readAll()).value_or("").startsWith("kestran-camera camera=" + QByteArray::number(n)));
+        EXPECT_TRUE(testsupport::JpegComment(file.readAll())
+                        .value_or("")
+                        .startsWith("kestran-camera camera=" + QByteArray::number(n)));
     }
     // Written through a temporary name: nothing else is left in the folder.
     EXPECT_EQ(QDir(dir_.file(QStringLiteral("VMTemp"))).entryList(QDir::Files),
@@ -136,7 +140,8 @@ TEST_F(CameraTest, ConnectionFailuresCarryTheHostCodes)
         ASSERT_EQ(failed.count(), 1);
         EXPECT_EQ(failed.at(0).at(0).toInt(), 2);
         EXPECT_EQ(failed.at(0).at(1).toInt(), 3);
-        EXPECT_EQ(failed.at(0).at(2).toString(), QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？"));
+        EXPECT_EQ(failed.at(0).at(2).toString(),
+                  QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？"));
         ASSERT_EQ(openFailed.count(), 1);
         EXPECT_EQ(openFailed.at(0).at(0).value<CameraError>(), c.error);
         if (c.error == CameraError::Unauthorized) {
@@ -144,7 +149,8 @@ TEST_F(CameraTest, ConnectionFailuresCarryTheHostCodes)
         }
     }
     EXPECT_EQ(Cameras::ConnectionFailedCode(1), 2);
-    EXPECT_EQ(Cameras::ConnectionFailedText(1), QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？"));
+    EXPECT_EQ(Cameras::ConnectionFailedText(1),
+              QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？"));
 }
 
 TEST_F(CameraTest, CameraDownMeansNoPictureAndAStatus)
@@ -214,7 +220,8 @@ TEST(CameraAddress, HostOrHostAndPort)
 {
     const QString path = QStringLiteral("/snapshot.jpg");
     EXPECT_EQ(aux::CameraSnapshotUrl("192.168.1.31", path).toString(), "http://192.168.1.31/snapshot.jpg");
-    EXPECT_EQ(aux::CameraSnapshotUrl(" 127.0.61.1:8081 ", path).toString(), "http://127.0.61.1:8081/snapshot.jpg");
+    EXPECT_EQ(aux::CameraSnapshotUrl(" 127.0.61.1:8081 ", path).toString(),
+              "http://127.0.61.1:8081/snapshot.jpg");
     EXPECT_EQ(aux::CameraSnapshotUrl("cam-front", "pic.jpg").toString(), "http://cam-front/pic.jpg");
     for (const char* bad : {"", ":80", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", "user@host", "a/b"})
         EXPECT_FALSE(aux::CameraSnapshotUrl(QString::fromLatin1(bad), path).isValid()) << bad;
@@ -263,7 +270,8 @@ TEST(CameraDigest, ChallengesTheClientAnswers)
         {"plain", R"(Digest realm="cam", qop="auth", nonce="abc", algorithm=MD5)", true, "abc", true},
         {"no qop", R"(Digest realm="cam", nonce="n1")", true, "n1", false},
         {"qop list", R"(digest realm="cam", qop="auth-int,auth", nonce="n2", opaque="o")", true, "n2", true},
-        {"after a basic challenge", R"(Basic realm="cam", Digest realm="cam", nonce="n3", qop=auth)", true, "n3", true},
+        {"after a basic challenge", R"(Basic realm="cam", Digest realm="cam", nonce="n3", qop=auth)", true,
+         "n3", true},
         {"escaped quote", R"(Digest realm="a\"b", nonce="n4")", true, "n4", false},
         {"basic only", R"(Basic realm="cam")", false, "", false},
         {"no nonce", R"(Digest realm="cam", qop="auth")", false, "", false},
@@ -292,8 +300,8 @@ TEST(CameraDigest, AnswerOfRfc2617Example)
     c.nonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
     c.opaque = "5ccc069c403ebaf9f0171e9517f40e41";
     c.qopAuth = true;
-    const QByteArray h = aux::DigestAuthorization(c, "Mufasa", "Circle Of Life", "GET", "/dir/index.html",
-                                                  "0a4f113b", 1);
+    const QByteArray h =
+        aux::DigestAuthorization(c, "Mufasa", "Circle Of Life", "GET", "/dir/index.html", "0a4f113b", 1);
     EXPECT_TRUE(h.contains(R"(response="6629fae49393a05397450978507c4ef1")")) << h.toStdString();
     EXPECT_TRUE(h.contains("nc=00000001"));
     EXPECT_TRUE(h.startsWith(R"(Digest username="Mufasa", realm="testrealm@host.com")"));

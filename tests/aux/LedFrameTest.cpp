@@ -51,9 +51,11 @@ TEST(LedFrame, GoldenFrames)
         // 功 is B9 A6 in GBK: its second byte is the escape byte itself.
         {"A6 in a character", aux::kLedLine1, QStringLiteral("功"), "B9A601"},
         // 豫 is D4 A5: A5 is the sync byte and must never appear in the text.
-        {"plate starting with 豫", aux::kLedLine1, QStringLiteral("号牌豫A12345"), "BAC5C5C6D4A60241 3132333435"},
+        {"plate starting with 豫", aux::kLedLine1, QStringLiteral("号牌豫A12345"),
+         "BAC5C5C6D4A60241 3132333435"},
         // 粤 (D4 C1) needs nothing; the Z of a cross-border plate is 5A, the trailer's last byte.
-        {"plate starting with 粤", aux::kLedLine1, QStringLiteral("号牌粤Z1234港"), "BAC5C5C6D4C15B02 31323334B8DB"},
+        {"plate starting with 粤", aux::kLedLine1, QStringLiteral("号牌粤Z1234港"),
+         "BAC5C5C6D4C15B02 31323334B8DB"},
         {"5B is escaped too", aux::kLedLine2Greeting, QStringLiteral("[1]"), "5B01315D"},
         {"waiting set", aux::kLedLine2Waiting, QStringLiteral("测量即将开始,请等待测量指令"),
          "B2E2C1BFBCB4BDABBFAACABC2CC7EBB5C8B4FDB2E2C1BFD6B8C1EE"},
@@ -113,9 +115,12 @@ TEST(LedFrame, LongTextsAreCutBeforeACharacter)
 TEST(LedFrame, TwinReadsWhatTheStationWrites)
 {
     // Every byte value as text bytes would be GBK-invalid; use the characters the station shows.
-    const QString texts[] = {QStringLiteral("车辆尺寸测量系统"), QStringLiteral("   欢迎您！  "),
-                             QStringLiteral("号牌豫A12345"), QStringLiteral("整车长:12000mm,宽:2550mm,高:3999mm."),
-                             QStringLiteral("功[Z]"), aux::LedBlankText()};
+    const QString texts[] = {QStringLiteral("车辆尺寸测量系统"),
+                             QStringLiteral("   欢迎您！  "),
+                             QStringLiteral("号牌豫A12345"),
+                             QStringLiteral("整车长:12000mm,宽:2550mm,高:3999mm."),
+                             QStringLiteral("功[Z]"),
+                             aux::LedBlankText()};
     std::string stream = "\x01\x02noise";
     for (const QString& t : texts)
         stream += EncodeLedFrame(aux::kLedLine2Waiting, t).toStdString() + "\xA5\xA5";

@@ -55,7 +55,8 @@ protected:
         std::vector<Line> lines;
         const auto all = twin_.shown();
         for (size_t i = seen_; i < all.size(); ++i)
-            lines.push_back({all[i].line(), all[i].blank() ? QString() : all[i].text, all[i].blank(), all[i].b});
+            lines.push_back(
+                {all[i].line(), all[i].blank() ? QString() : all[i].text, all[i].blank(), all[i].b});
         seen_ = all.size();
         return lines;
     }
@@ -238,10 +239,10 @@ TEST_F(LibraryLedScreenTest, TextsGoThroughTheFiveCalls)
     EXPECT_EQ(text["text"].toString(), QStringLiteral("车辆外廓尺寸自动测量系统\n欢迎使用！"));
     EXPECT_EQ(text["program"].toInt(), greeting[2]["result"].toInt());
     const std::pair<const char*, int> item[] = {
-        {"x", 0},           {"y", 0},         {"width", 128},     {"height", 48},      {"frameMode", 0},
-        {"frameColour", 0}, {"fontSize", 12}, {"bold", 0},        {"italic", 0},       {"underline", 0},
-        {"colour", 0xFFFF}, {"hAlign", 1},    {"vAlign", 0},      {"rowSpacing", 0},   {"actionType", 0},
-        {"actionSpeed", 4}, {"clear", 0},     {"holdTime", 10},   {"clearSpeed", 4},   {"clearAction", 0},
+        {"x", 0},           {"y", 0},         {"width", 128},   {"height", 48},    {"frameMode", 0},
+        {"frameColour", 0}, {"fontSize", 12}, {"bold", 0},      {"italic", 0},     {"underline", 0},
+        {"colour", 0xFFFF}, {"hAlign", 1},    {"vAlign", 0},    {"rowSpacing", 0}, {"actionType", 0},
+        {"actionSpeed", 4}, {"clear", 0},     {"holdTime", 10}, {"clearSpeed", 4}, {"clearAction", 0},
         {"frameTime", 10}};
     for (const auto& [name, value] : item)
         EXPECT_EQ(text[name].toInt(), value) << name;
@@ -258,7 +259,10 @@ TEST_F(LibraryLedScreenTest, TextsGoThroughTheFiveCalls)
     } moments[] = {
         {"waiting", [&] { led->showWaiting("豫A1"); }, "\n请在停车线前停车\n等待测量指令", 12, 1},
         {"measuring", [&] { led->showMeasuring("豫A1"); }, "\n请控制车速!", 16, 1},
-        {"result", [&] { led->showResult({9600, 2500, 3200, 0, true, true}); },
+        {"result",
+         [&] {
+             led->showResult({9600, 2500, 3200, 0, true, true});
+         },
          "整车长:9600mm,宽:2500mm,高:3200mm.", 12, 1},
         {"over-speed", [&] { led->showOverSpeed(); }, "超过限定车速", 12, 1},
     };

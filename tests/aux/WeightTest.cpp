@@ -1,7 +1,7 @@
 // The weighing device's telegrams framed from reads cut anywhere, the device against its twin, and
 // the weight file.
-#include "devices/aux/WeighingDevice.h"
 #include "devices/aux/Weight.h"
+#include "devices/aux/WeighingDevice.h"
 #include "drivers/SerialTestSupport.h"
 #include "support/SignalWait.h"
 #include "support/TempDir.h"
@@ -40,12 +40,14 @@ TEST(WeightFramer, TelegramsFromReadsCutAnywhere)
         {"whole", {t}, 12345},
         {"split after the start", {t.left(1), t.mid(1)}, 12345},
         {"split inside the digits", {t.left(5), t.mid(5)}, 12345},
-        {"one byte per read", [&] {
+        {"one byte per read",
+         [&] {
              std::vector<QByteArray> r;
              for (const char c : t)
                  r.push_back(QByteArray(1, c));
              return r;
-         }(), 12345},
+         }(),
+         12345},
         {"noise before", {"\x7f\x55+99" + t}, 12345},
         {"two in one read: the newer", {t + "\x02+000700\x03"}, 700},
         // Not a telegram whose second byte is '+'.
@@ -140,7 +142,9 @@ TEST_F(WeighingDeviceTest, ReadsTheTwinsMassDespiteFaults)
     {
         const char* name;
         twins::WeightFaults faults;
-    } cases[] = {{"clean", {}}, {"split", {.split = true}}, {"noise", {.noiseEvery = 1}},
+    } cases[] = {{"clean", {}},
+                 {"split", {.split = true}},
+                 {"noise", {.noiseEvery = 1}},
                  {"split and noise", {.split = true, .noiseEvery = 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

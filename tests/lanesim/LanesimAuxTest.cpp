@@ -143,9 +143,16 @@ void ExpectShown(Lane& lane, const QString& line1, const QString& line2)
 TEST_F(LanesimAux, TruckAndSemiTrailerThroughTheExitDevices)
 {
     const QString d = dir_.path();
-    Lane lane({"--port", QString::number(FreePort()), "--control", "none", "--approach", "500", "--ini", d, "--ods", d + "/ttyODS",
-               "--led", d + "/ttyLED", "--axle", d + "/ttyAXLE", "--weight", d + "/ttyWEIGHT", "--camera1",
-               "127.0.61.1:0", "--camera2", "127.0.61.2:0"});
+    Lane lane({"--port",     QString::number(FreePort()),
+               "--control",  "none",
+               "--approach", "500",
+               "--ini",      d,
+               "--ods",      d + "/ttyODS",
+               "--led",      d + "/ttyLED",
+               "--axle",     d + "/ttyAXLE",
+               "--weight",   d + "/ttyWEIGHT",
+               "--camera1",  "127.0.61.1:0",
+               "--camera2",  "127.0.61.2:0"});
     ASSERT_FALSE(lane.ready().isEmpty());
 
     // The station's devices from the settings the lane wrote.
@@ -164,9 +171,10 @@ TEST_F(LanesimAux, TruckAndSemiTrailerThroughTheExitDevices)
     aux::WeighingDevice scale;
     ASSERT_TRUE(scale.apply(true, true));
 
-    aux::Cameras cameras(std::make_unique<aux::HttpCameraClient>(lane.ready()["camera1"].toString(), "camera", "camera"),
-                         std::make_unique<aux::HttpCameraClient>(lane.ready()["camera2"].toString(), "camera", "camera"),
-                         dir_.file(QStringLiteral("VMTemp")), aux::CameraWaits{50, 0});
+    aux::Cameras cameras(
+        std::make_unique<aux::HttpCameraClient>(lane.ready()["camera1"].toString(), "camera", "camera"),
+        std::make_unique<aux::HttpCameraClient>(lane.ready()["camera2"].toString(), "camera", "camera"),
+        dir_.file(QStringLiteral("VMTemp")), aux::CameraWaits{50, 0});
     QSignalSpy cameraFailed(&cameras, &aux::Cameras::connectionFailed);
     QSignalSpy pictures(&cameras, &aux::Cameras::pictureReady);
     cameras.connectCameras();
@@ -181,7 +189,8 @@ TEST_F(LanesimAux, TruckAndSemiTrailerThroughTheExitDevices)
         cameras.newMeasurement();
         axles.clearSamples();
         led.showWaiting(QString::fromUtf8(pass.plate));
-        ExpectShown(lane, QStringLiteral("号牌") + QString::fromUtf8(pass.plate), "测量即将开始,请等待测量指令");
+        ExpectShown(lane, QStringLiteral("号牌") + QString::fromUtf8(pass.plate),
+                    "测量即将开始,请等待测量指令");
         ASSERT_TRUE(axles.startSampling());
         led.showMeasuring(QString::fromUtf8(pass.plate));
         ExpectShown(lane, QStringLiteral("号牌") + QString::fromUtf8(pass.plate), "请注意控制车速!");
@@ -244,7 +253,8 @@ TEST_F(LanesimAux, TruckAndSemiTrailerThroughTheExitDevices)
                 << "camera " << n << " took its picture before the vehicle left";
         }
 
-        led.showResult({vehicle["length"].toInt(), vehicle["width"].toInt(), vehicle["height"].toInt(), 0, true, true});
+        led.showResult(
+            {vehicle["length"].toInt(), vehicle["width"].toInt(), vehicle["height"].toInt(), 0, true, true});
         ExpectShown(lane, "测量结果:合格",
                     QStringLiteral("整车长:%1mm,宽:%2mm,高:%3mm.")
                         .arg(vehicle["length"].toInt())
