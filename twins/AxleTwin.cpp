@@ -1,5 +1,7 @@
 #include "twins/AxleTwin.h"
 
+#include "twins/StrayBytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -39,20 +41,6 @@ std::string AxleTwin::sent() const
     return sent_;
 }
 
-std::string AxleTwin::noise()
-{
-    std::string bytes;
-    noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
-    const int count = 1 + int((noiseSeed_ >> 16) % 4);
-    while (int(bytes.size()) < count) {
-        noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
-        const char c = char(noiseSeed_ >> 16);
-        if (c < 'A' || c > 'C')
-            bytes += c;
-    }
-    return bytes;
-}
-
 double AxleTwin::produce(double now)
 {
     if (doneUpTo_ < 0)
@@ -79,7 +67,7 @@ double AxleTwin::produce(double now)
             letters_ += int(out.size());
             sent_ += out;
             if (faults.noiseEvery > 0 && letters_ % faults.noiseEvery == 0) {
-                const std::string stray = noise();
+                const std::string stray = StrayBytes(noiseSeed_, 4, "ABC");
                 out += stray;
                 sent_ += stray;
             }

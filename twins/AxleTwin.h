@@ -56,11 +56,9 @@ protected:
     void received(std::string_view, double) override {}
 
 private:
-    std::string noise();
-
     AxleTwinOptions options_;
     double doneUpTo_ = -1;
-    unsigned noiseSeed_ = 77;
+    uint32_t noiseSeed_ = 77;
     std::string together_; // letters of the current tyre held back until its "A"
 
     mutable std::mutex mutex_; // guards faults_, letters_ and sent_

@@ -1,5 +1,7 @@
 #include "twins/WeightTwin.h"
 
+#include "twins/StrayBytes.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -45,20 +47,6 @@ int WeightTwin::lastMass() const
     return lastMass_;
 }
 
-std::string WeightTwin::noise()
-{
-    std::string bytes;
-    noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
-    const int count = 1 + int((noiseSeed_ >> 16) % 5);
-    while (int(bytes.size()) < count) {
-        noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
-        const char c = char(noiseSeed_ >> 16);
-        if (c != '\x02')
-            bytes += c;
-    }
-    return bytes;
-}
-
 double WeightTwin::produce(double now)
 {
     if (nextAt_ == 0)
@@ -87,7 +75,7 @@ double WeightTwin::produce(double now)
         send(std::move(telegram), now);
     }
     if (faults.noiseEvery > 0 && n % faults.noiseEvery == 0)
-        send(noise(), now);
+        send(StrayBytes(noiseSeed_, 5, std::string_view("\x02", 1)), now);
     return nextAt_;
 }
 

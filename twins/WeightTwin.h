@@ -48,12 +48,10 @@ protected:
     void received(std::string_view, double) override {}
 
 private:
-    std::string noise();
-
     WeightTwinOptions options_;
     double periodS_;
     double nextAt_ = 0;
-    unsigned noiseSeed_ = 99;
+    uint32_t noiseSeed_ = 99;
 
     mutable std::mutex mutex_; // guards faults_, sent_ and lastMass_
     WeightFaults faults_;

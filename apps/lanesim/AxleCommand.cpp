@@ -22,12 +22,6 @@ constexpr const char* kUsage =
     "                    together   the three letters of each tyre in one write\n"
     "                    silent     nothing at all\n";
 
-int UsageError(const char* message, std::string_view value = "")
-{
-    std::fprintf(stderr, "lanesim axle: %s%.*s\n%s", message, int(value.size()), value.data(), kUsage);
-    return 2;
-}
-
 bool ParseFault(std::string_view text, twins::AxleFaults& faults)
 {
     const lanesim::FaultOption fault = lanesim::SplitFault(text);
@@ -48,41 +42,24 @@ bool ParseFault(std::string_view text, twins::AxleFaults& faults)
 int RunAxleCommand(int argc, char** argv)
 {
     twins::AxleTwinOptions options;
-    lanesim::VehicleOptions vehicle;
-    std::string link;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        switch (lanesim::TakeVehicleOption(argc, argv, i, vehicle)) {
-        case lanesim::OptionResult::Taken:
-            continue;
-        case lanesim::OptionResult::BadValue:
-            return UsageError("bad or missing value for ", arg);
-        case lanesim::OptionResult::NotMine:
-            break;
-        }
-        if (i + 1 >= argc)
-            return UsageError("missing value or unknown option: ", arg);
-        const std::string_view value = argv[++i];
-        if (arg == "--pty") {
-            link = std::string(value);
-        } else if (arg == "--fault") {
+    lanesim::SerialTwinCommandLine line;
+    const int status = lanesim::ParseSerialTwinCommandLine(
+        argc, argv, "axle", kUsage,
+        [&](std::string_view arg, std::string_view value, std::string& error) {
+            if (arg != "--fault")
+                return false;
             if (!ParseFault(value, options.faults))
-                return UsageError("unknown fault: ", value);
-        } else {
-            return UsageError("unknown option: ", arg);
-        }
-    }
-    if (link.empty())
-        return UsageError("--pty is required");
+                error = "unknown fault: " + std::string(value);
+            return error.empty();
+        },
+        line);
+    if (status >= 0)
+        return status;
     std::string error;
-    std::optional<lanesim::LaneVehicle> lane = lanesim::MakeLaneVehicle(vehicle, error);
+    std::optional<lanesim::LaneVehicle> lane = lanesim::MakeLaneVehicle(line.vehicle, error);
     if (!lane)
-        return UsageError(error.c_str());
+        return lanesim::SerialTwinUsageError("axle", kUsage, error);
     options.source = twins::AxleEventsOf(lane->model->AxleSensorEvents(), lane->clockToModel);
     twins::AxleTwin twin(std::move(options));
-    return lanesim::ServeSerialTwin(twin, link, "axle", vehicle.kind);
+    return lanesim::ServeSerialTwin(twin, line.link, "axle", line.vehicle.kind);
 }

@@ -22,35 +22,20 @@ constexpr const char* kUsage =
     "   \"area\":[x,y,w,h],\"mode\":M,\"params\":[a,b,c,d]}\n"
     "and {\"event\":\"led-error\",\"error\":...} per broken frame.\n";
 
-int UsageError(const char* message, std::string_view value = "")
-{
-    std::fprintf(stderr, "lanesim led: %s%.*s\n%s", message, int(value.size()), value.data(), kUsage);
-    return 2;
-}
-
 } // namespace
 
 int RunLedCommand(int argc, char** argv)
 {
-    std::string link;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (i + 1 >= argc)
-            return UsageError("missing value or unknown option: ", arg);
-        const std::string_view value = argv[++i];
-        if (arg == "--pty")
-            link = std::string(value);
-        else
-            return UsageError("unknown option: ", arg);
-    }
-    if (link.empty())
-        return UsageError("--pty is required");
+    lanesim::SerialTwinCommandLine line;
+    const int status = lanesim::ParseSerialTwinCommandLine(
+        argc, argv, "led", kUsage, [](std::string_view, std::string_view, std::string&) { return false; },
+        line);
+    if (status >= 0)
+        return status;
+    if (!line.vehicle.kind.empty())
+        return lanesim::SerialTwinUsageError("led", kUsage, "a screen has no vehicle (--kind)");
     twins::LedTwin twin([](const QJsonObject& report) {
         lanesim::PrintLine(QJsonDocument(report).toJson(QJsonDocument::Compact).toStdString());
     });
-    return lanesim::ServeSerialTwin(twin, link, "led", "two lines");
+    return lanesim::ServeSerialTwin(twin, line.link, "led", "two lines");
 }

@@ -24,12 +24,6 @@ constexpr const char* kUsage =
     "                    noise[:N]  1 to 5 stray bytes after every (Nth) telegram\n"
     "                    silent     no telegrams\n";
 
-int UsageError(const char* message, std::string_view value = "")
-{
-    std::fprintf(stderr, "lanesim weight: %s%.*s\n%s", message, int(value.size()), value.data(), kUsage);
-    return 2;
-}
-
 bool ParseFault(std::string_view text, twins::WeightFaults& faults)
 {
     const lanesim::FaultOption fault = lanesim::SplitFault(text);
@@ -50,55 +44,41 @@ bool ParseFault(std::string_view text, twins::WeightFaults& faults)
 int RunWeightCommand(int argc, char** argv)
 {
     twins::WeightTwinOptions options;
-    lanesim::VehicleOptions vehicle;
-    std::string link;
     std::optional<int> constant;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        switch (lanesim::TakeVehicleOption(argc, argv, i, vehicle)) {
-        case lanesim::OptionResult::Taken:
-            continue;
-        case lanesim::OptionResult::BadValue:
-            return UsageError("bad or missing value for ", arg);
-        case lanesim::OptionResult::NotMine:
-            break;
-        }
-        if (i + 1 >= argc)
-            return UsageError("missing value or unknown option: ", arg);
-        const std::string_view value = argv[++i];
-        if (arg == "--pty") {
-            link = std::string(value);
-        } else if (arg == "--rate") {
-            const auto rate = lanesim::Decimal(value, 0.1, 1000);
-            if (!rate)
-                return UsageError("--rate wants 0.1 ... 1000 telegrams per second, not ", value);
-            options.rateHz = *rate;
-        } else if (arg == "--mass") {
-            const auto mass = lanesim::Integer(value, 0, 999999);
-            if (!mass)
-                return UsageError("--mass wants 0 ... 999999 kg, not ", value);
-            constant = int(*mass);
-        } else if (arg == "--fault") {
-            if (!ParseFault(value, options.faults))
-                return UsageError("unknown fault: ", value);
-        } else {
-            return UsageError("unknown option: ", arg);
-        }
-    }
-    if (link.empty())
-        return UsageError("--pty is required");
+    lanesim::SerialTwinCommandLine line;
+    const int status = lanesim::ParseSerialTwinCommandLine(
+        argc, argv, "weight", kUsage,
+        [&](std::string_view arg, std::string_view value, std::string& error) {
+            if (arg == "--rate") {
+                const auto rate = lanesim::Decimal(value, 0.1, 1000);
+                if (!rate)
+                    error = "--rate wants 0.1 ... 1000 telegrams per second, not " + std::string(value);
+                options.rateHz = rate.value_or(options.rateHz);
+            } else if (arg == "--mass") {
+                const auto mass = lanesim::Integer(value, 0, 999999);
+                if (!mass)
+                    error = "--mass wants 0 ... 999999 kg, not " + std::string(value);
+                constant = int(mass.value_or(0));
+            } else if (arg == "--fault") {
+                if (!ParseFault(value, options.faults))
+                    error = "unknown fault: " + std::string(value);
+            } else {
+                return false;
+            }
+            return error.empty();
+        },
+        line);
+    if (status >= 0)
+        return status;
+    const lanesim::VehicleOptions& vehicle = line.vehicle;
     if (constant && !vehicle.kind.empty())
-        return UsageError("--mass and --kind exclude each other");
+        return lanesim::SerialTwinUsageError("weight", kUsage, "--mass and --kind exclude each other");
     std::optional<lanesim::LaneVehicle> lane;
     if (!vehicle.kind.empty()) {
         std::string error;
         lane = lanesim::MakeLaneVehicle(vehicle, error);
         if (!lane)
-            return UsageError(error.c_str());
+            return lanesim::SerialTwinUsageError("weight", kUsage, error);
         const sim::LaneModel* model = lane->model.get();
         const double offset = lane->clockToModel;
         const sim::PassSchedule& schedule = model->schedule();
@@ -113,6 +93,6 @@ int RunWeightCommand(int argc, char** argv)
         options.mass = [mass](double) { return mass; };
     }
     twins::WeightTwin twin(std::move(options));
-    return lanesim::ServeSerialTwin(twin, link, "weight",
+    return lanesim::ServeSerialTwin(twin, line.link, "weight",
                                     constant ? std::to_string(*constant) + " kg" : vehicle.kind);
 }
