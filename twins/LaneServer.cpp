@@ -229,9 +229,10 @@ bool LaneServer::Start(std::string& error)
         qCInfo(lcTwins, "serial twin on %s (%s)", link->c_str(), twin->ptyPath().c_str());
     }
     for (const char* name : {"camera1", "camera2"}) {
-        if (camera(CameraNumber(name)) && cameraOnlineCommand(name, true).rfind("ok", 0) != 0) {
-            error = std::string(name) + ": cannot listen on " +
-                    options_.cameras[size_t(CameraNumber(name) - 1)]->text();
+        if (!camera(CameraNumber(name)))
+            continue;
+        if (const std::string reply = cameraOnlineCommand(name, true); reply.rfind("ok", 0) != 0) {
+            error = reply.substr(reply.find(' ') + 1);
             Stop();
             return false;
         }
