@@ -109,8 +109,8 @@ TEST(LaneExitDevices, CameraRequestHeads)
 {
     using twins::http::ParseRequest;
     using twins::http::ParseStatus;
-    const auto ok =
-        ParseRequest("GET /snapshot.jpg HTTP/1.1\r\nHost: a\r\nAccept: x\r\nAccept: y\r\n\r\nrest");
+    const std::string head = "GET /snapshot.jpg HTTP/1.1\r\nHost: a\r\nAccept: x\r\nAccept: y\r\n\r\n";
+    const auto ok = ParseRequest(head + "rest");
     ASSERT_EQ(ok.status, ParseStatus::Complete);
     EXPECT_EQ(ok.request.target, "/snapshot.jpg");
     EXPECT_EQ(ok.request.header("accept"), "x, y");
