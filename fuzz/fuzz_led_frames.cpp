@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t n = std::min(piece, size - offset);
         for (const twins::led::Decoded& d :
              decoder.Feed(std::string_view(reinterpret_cast<const char*>(data + offset), n))) {
-            if (d.ok == d.error.empty())
+            if (d.ok != d.error.empty())
                 std::abort();
             if (d.ok && size_t(d.shown.bytes.size()) > twins::led::FrameDecoder::kMaxTextBytes)
                 std::abort();
