@@ -65,7 +65,12 @@ QUrl CameraSnapshotUrl(const QString& address, const QString& snapshotPath)
     url.setHost(host);
     if (colon >= 0)
         url.setPort(port);
-    url.setPath(snapshotPath.startsWith(u'/') ? snapshotPath : u'/' + snapshotPath);
+    // A picture path may carry a query ("/cgi-bin/snapshot.cgi?channel=1").
+    const qsizetype question = snapshotPath.indexOf(u'?');
+    const QString path = snapshotPath.left(question);
+    url.setPath(path.startsWith(u'/') ? path : u'/' + path);
+    if (question >= 0)
+        url.setQuery(snapshotPath.mid(question + 1));
     return url.isValid() && !url.host().isEmpty() ? url : QUrl();
 }
 
@@ -100,8 +105,8 @@ QNetworkReply* HttpCameraClient::get(const Request& r)
         const QByteArray cnonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
         request.setRawHeader("Authorization",
                              DigestAuthorization(*challenge_, user_.toUtf8(), password_.toUtf8(), "GET",
-                                                 url_.path(QUrl::FullyEncoded).toUtf8(), cnonce,
-                                                 ++nonceCount_));
+                                                 url_.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+                                                 cnonce, ++nonceCount_));
     }
     QNetworkReply* reply = network_.get(request);
     requests_[reply] = r;

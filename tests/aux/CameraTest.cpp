@@ -216,6 +216,19 @@ TEST_F(CameraTest, LiveView)
     EXPECT_EQ(frames.count(), count);
 }
 
+TEST_F(CameraTest, PicturePathWithAQuery)
+{
+    twins::CameraTwinOptions o;
+    o.snapshotPath = "/cgi-bin/snapshot.cgi?channel=1";
+    camera(1, o);
+    aux::HttpCameraOptions options;
+    options.snapshotPath = QStringLiteral("/cgi-bin/snapshot.cgi?channel=1");
+    auto one = client(1, QStringLiteral("camera"), options);
+    QSignalSpy fetched(one.get(), &aux::CameraClient::snapshotFetched);
+    one->fetchSnapshot(1);
+    ASSERT_TRUE(testsupport::WaitForCount(fetched, 1));
+}
+
 TEST(CameraAddress, HostOrHostAndPort)
 {
     const QString path = QStringLiteral("/snapshot.jpg");
@@ -223,6 +236,8 @@ TEST(CameraAddress, HostOrHostAndPort)
     EXPECT_EQ(aux::CameraSnapshotUrl(" 127.0.61.1:8081 ", path).toString(),
               "http://127.0.61.1:8081/snapshot.jpg");
     EXPECT_EQ(aux::CameraSnapshotUrl("cam-front", "pic.jpg").toString(), "http://cam-front/pic.jpg");
+    EXPECT_EQ(aux::CameraSnapshotUrl("10.1.1.1:8080", "/cgi-bin/snapshot.cgi?channel=1").toEncoded(),
+              "http://10.1.1.1:8080/cgi-bin/snapshot.cgi?channel=1");
     for (const char* bad : {"", ":80", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", "user@host", "a/b"})
         EXPECT_FALSE(aux::CameraSnapshotUrl(QString::fromLatin1(bad), path).isValid()) << bad;
 }
