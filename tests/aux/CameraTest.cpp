@@ -1,5 +1,7 @@
 // The cameras against camera twins on loopback addresses: logins, faults, pictures written whole, and
 // pictures of the previous vehicle dropped.
+#include "config/IniSettings.h"
+#include "config/Keys.h"
 #include "devices/aux/CameraConnectionBlock.h"
 #include "devices/aux/Cameras.h"
 #include "devices/aux/HttpCamera.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -214,6 +217,35 @@ TEST_F(CameraTest, LiveView)
     const int count = int(frames.count());
     testsupport::Settle(200);
     EXPECT_EQ(frames.count(), count);
+}
+
+TEST_F(CameraTest, FromTheSettings)
+{
+    // The per-user store of this test only.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.file(QStringLiteral("user")));
+    camera(1, Twin({}));
+    twins::CameraTwinOptions other;
+    other.user = "lane";
+    other.password = "exit";
+    camera(2, other);
+    namespace user = config::keys::user;
+    ASSERT_TRUE(config::WriteSetting(user::FrontCameraIP.id, address(1)));
+    ASSERT_TRUE(config::WriteSetting(user::RearCameraIP.id, address(2)));
+    // Both cameras share one login: camera 1 keeps the default one and refuses this one.
+    ASSERT_TRUE(config::WriteSetting(user::CameraUser.id, QStringLiteral("lane")));
+    ASSERT_TRUE(config::WriteSetting(user::CameraPassword.id, QStringLiteral("exit")));
+    const auto pair = Cameras::FromSettings(aux::CameraWaits::None());
+    QSignalSpy failed(pair.get(), &Cameras::connectionFailed);
+    pair->connectCameras();
+    ASSERT_TRUE(testsupport::WaitForCount(failed, 1));
+    testsupport::Settle(200);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toInt(), 1);
+    // The pictures go to the image folder of the settings, relative to the working directory.
+    EXPECT_EQ(pair->picturePath(2), QStringLiteral("VMTemp/2.jpg"));
+
+    ASSERT_TRUE(config::WriteSetting(user::FrontCameraIP.id, QStringLiteral("not a host:name")));
+    EXPECT_FALSE(Cameras::FromSettings()->bothSetUp());
 }
 
 TEST_F(CameraTest, PicturePathWithAQuery)

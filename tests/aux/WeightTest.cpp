@@ -8,6 +8,7 @@
 #include "twins/WeightTwin.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,12 @@ TEST(WeightFile, FirstLineIsTheKerbMass)
 class WeighingDeviceTest : public ::testing::Test
 {
 protected:
+    // The per-user store of this test only: its defaults name port 5.
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.file(QStringLiteral("user")));
+    }
+
     void serve(twins::WeightFaults faults, int mass)
     {
         twins::WeightTwinOptions o;

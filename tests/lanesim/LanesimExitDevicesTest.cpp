@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,12 @@ using lanesimtest::Terminate;
 class LanesimExitDevices : public ::testing::Test
 {
 protected:
+    // The per-user store of this test only: its defaults give the axle sensor and the scale their ports.
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.file(QStringLiteral("user")));
+    }
+
     testsupport::WorkingDir dir_;
 };
 
