@@ -15,7 +15,9 @@ SerialReader::~SerialReader()
 bool SerialReader::open(int port, int baudRate)
 {
     close();
-    auto comm = std::make_unique<serial::cnComm>(true);
+    // The reader thread itself sleeps on the port: no monitor thread between the device and the reader,
+    // so that a byte is taken (and stamped) as soon as it arrives.
+    auto comm = std::make_unique<serial::cnComm>(false);
     const QByteArray setting = QByteArray::number(baudRate) + ",8,n,1";
     if (!comm->open(port, setting.constData())) {
         qCWarning(lcAux, "COM%d cannot be opened at %d baud; the device stays silent", port, baudRate);

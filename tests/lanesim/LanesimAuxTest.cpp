@@ -195,7 +195,8 @@ TEST_F(LanesimAux, TruckAndSemiTrailerThroughTheExitDevices)
         led.showMeasuring(QString::fromUtf8(pass.plate));
         ExpectShown(lane, QStringLiteral("号牌") + QString::fromUtf8(pass.plate), "请注意控制车速!");
 
-        lane.command(QByteArray("drive ") + pass.kind + " 1500 7");
+        // At the lane's usual 4 km/h.
+        lane.command(QByteArray("drive ") + pass.kind + " 1111 7");
         const QJsonObject vehicle = lane.next([](const QJsonObject& o) { return o["event"] == "vehicle"; });
         ASSERT_FALSE(vehicle.isEmpty());
         // The scale weighs the vehicle on the lane.
