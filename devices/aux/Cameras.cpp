@@ -54,15 +54,21 @@ std::unique_ptr<Cameras> Cameras::FromSettings(CameraWaits waits, QObject* paren
     const QString password = config::SettingText(user::CameraPassword);
     HttpCameraOptions options;
     options.snapshotPath = config::SettingText(config::keys::camera::SnapshotPath);
-    auto make = [&](const QString& address) -> std::unique_ptr<CameraClient> {
+    auto make = [&](const config::TextKey& key) -> std::unique_ptr<CameraClient> {
+        // The default addresses are somebody's LAN: a camera is only asked for at an address given.
+        const std::optional<QVariant> stored = config::StoredSetting(key.id);
+        if (!stored) {
+            qCWarning(lcAux, "%s/%s is not set: no camera there", key.id.section, key.id.name);
+            return nullptr;
+        }
+        const QString address = stored->toString();
         if (!CameraSnapshotUrl(address, options.snapshotPath).isValid()) {
             qCWarning(lcAux, "camera address \"%s\" is no host or host:port", qPrintable(address));
             return nullptr;
         }
         return std::make_unique<HttpCameraClient>(address, name, password, options);
     };
-    return std::make_unique<Cameras>(make(config::SettingText(user::FrontCameraIP)),
-                                     make(config::SettingText(user::RearCameraIP)),
+    return std::make_unique<Cameras>(make(user::FrontCameraIP), make(user::RearCameraIP),
                                      config::SettingText(config::keys::paths::ImageDirectory), waits, parent);
 }
 

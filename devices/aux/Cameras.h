@@ -40,7 +40,8 @@ public:
     ~Cameras() override;
 
     // HTTP cameras at the configured addresses with the configured login, pictures into the configured
-    // image folder.
+    // image folder. A camera whose address was never set is not set up (its connection fails at once):
+    // the default addresses are never tried.
     static std::unique_ptr<Cameras> FromSettings(CameraWaits waits = {}, QObject* parent = nullptr);
 
     // Main-window construction: checks that both cameras answer (a failure is reported once, with the

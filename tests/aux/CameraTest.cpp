@@ -2,6 +2,7 @@
 // pictures of the previous vehicle dropped.
 #include "config/IniSettings.h"
 #include "config/Keys.h"
+#include "config/StationPaths.h"
 #include "devices/aux/CameraConnectionBlock.h"
 #include "devices/aux/Cameras.h"
 #include "devices/aux/HttpCamera.h"
@@ -245,7 +246,14 @@ TEST_F(CameraTest, FromTheSettings)
     EXPECT_EQ(pair->picturePath(2), QStringLiteral("VMTemp/2.jpg"));
 
     ASSERT_TRUE(config::WriteSetting(user::FrontCameraIP.id, QStringLiteral("not a host:name")));
-    EXPECT_FALSE(Cameras::FromSettings()->bothSetUp());
+    EXPECT_FALSE(Cameras::FromSettings()->client(1));
+    // An address never set is not the default LAN address: that camera is not set up.
+    QSettings(config::kOrganisation, config::kApplication).remove(QStringLiteral("V1.0/RearCameraIP"));
+    const auto unset = Cameras::FromSettings();
+    EXPECT_FALSE(unset->client(2));
+    QSignalSpy notSetUp(unset.get(), &Cameras::connectionFailed);
+    unset->connectCameras();
+    EXPECT_EQ(notSetUp.count(), 2);
 }
 
 TEST_F(CameraTest, PicturePathWithAQuery)
