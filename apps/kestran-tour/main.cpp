@@ -1,12 +1,19 @@
 // kestran-tour DIR: the station program with a scripted operator, for pictures of it. It starts as
 // kestran does in the working directory (a station folder), logs in as the administrator, starts the
 // devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR.
+// A pass recorded earlier in Datas/0 is evaluated and saved as a truck's record first, so that the
+// record pages have something to show.
+#include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
 #include "startup/RunStation.h"
 #include "startup/SystemForLaser.h"
+#include "sys/WallClock.h"
+#include "ui/main/MainForm.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
 #include "workflow/Dialogs.h"
+#include "workflow/MeasuringCycle.h"
+#include "workflow/Session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +22,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <functional>
@@ -22,7 +30,7 @@
 
 namespace {
 
-// Boxes are answered Yes (the exit) and written to standard error.
+// Boxes are answered Yes (the exit) and written to standard error; the file dialog chooses `fileToOpen`.
 class TourDialogs final : public workflow::Dialogs
 {
 public:
@@ -34,8 +42,10 @@ public:
         say("question", title, text);
         return true;
     }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString openFileName(const QString&, const QString&, const QString&) override { return fileToOpen; }
     QString existingFolder(const QString&, const QString&) override { return {}; }
+
+    QString fileToOpen;
 
 private:
     static void say(const char* kind, const QString& title, const QString& text)
@@ -61,6 +71,7 @@ constexpr PageShot kPages[] = {
 
 QString gOut;
 int gStatus = 0;
+TourDialogs* gDialogs = nullptr;
 
 bool save(QWidget& widget, const char* file)
 {
@@ -92,6 +103,41 @@ template <typename W> void whenUp(std::function<void(W&)> act)
     poll->start(50);
 }
 
+// The operator's offline test on the first pass recorded in Datas/0, with a truck's data, and the
+// save step: a stored record with its result views and its pass. Whether one was saved.
+bool saveRecordedTruck(ui::NoFramMain& window)
+{
+    const QStringList passes = QDir(QStringLiteral("Datas/0")).entryList({QStringLiteral("*$0.rec")}, QDir::Files);
+    if (passes.isEmpty()) {
+        std::fprintf(stderr, "kestran-tour: no recorded pass in Datas/0: the record pages stay empty\n");
+        return false;
+    }
+    sys::SystemWallClock clock;
+    workflow::UnbuiltPeripherals unbuilt;
+    workflow::MeasuringCycle cycle({window.kestran(), &window.devices().locks().passage, window.session(),
+                                    *gDialogs, clock, unbuilt.peripherals()});
+    cycle.connectEngine();
+    workflow::MeasureForm& form = cycle.form();
+    cycle.VehicleTypeChange(QStringLiteral("H11 重型普通货车"));
+    cycle.CheckTypeChange(1);
+    form.serialNumber.text = workflow::TakeSerialNumber(window.session(), clock.now().date(),
+                                                        workflow::StoreCounterSetting)
+                                 .serialNumber;
+    form.plateNo.text = QStringLiteral("豫A12345");
+    form.plateNoType.text = QStringLiteral("01");
+    form.vin.text = QStringLiteral("LFV2A21K0A3000001");
+    form.vehicleOwner.text = QStringLiteral("某某运输公司");
+    form.checkNo.text = QStringLiteral("1");
+    form.standard.length.text = QStringLiteral("9600");
+    form.standard.width.text = QStringLiteral("2500");
+    form.standard.height.text = QStringLiteral("3200");
+    gDialogs->fileToOpen = QStringLiteral("Datas/0/") + passes.first();
+    cycle.OfflineTest();
+    gDialogs->fileToOpen.clear();
+    cycle.savedata();
+    return cycle.lastSave().result == workflow::SaveOutcome::Result::Saved;
+}
+
 void tourWindow(ui::NoFramMain& window)
 {
     // Lets the window paint before each picture.
@@ -105,11 +151,18 @@ void tourWindow(ui::NoFramMain& window)
     QMetaObject::invokeMethod(&window, "VSSystemInit");
     settle();
     save(window, "main.png");
+    // The saved truck on screen, as "查看上一组检测" brings it back.
+    if (saveRecordedTruck(window))
+        window.form().tb_back->click();
+    settle();
     for (const PageShot& shot : kPages) {
         QWidget* page = window.page(shot.page);
         if (qobject_cast<ui::PlaceholderPage*>(page))
             continue;
         QMetaObject::invokeMethod(&window, shot.slot);
+        // A page with a query shows what it finds.
+        if (auto* query = page->findChild<QPushButton*>(QStringLiteral("pb_Query")))
+            query->click();
         settle();
         save(window, shot.file);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -135,6 +188,8 @@ int main(int argc, char** argv)
         return 1;
     }
     startup::SetUpApplication(app);
+    TourDialogs dialogs;
+    gDialogs = &dialogs;
 
     whenUp<startup::SystemForLaser>([](startup::SystemForLaser& login) {
         login.username->setText(QStringLiteral("admin"));
@@ -149,7 +204,6 @@ int main(int argc, char** argv)
         QCoreApplication::exit(3);
     });
 
-    TourDialogs dialogs;
     startup::StartupOptions options;
     options.dialogs = &dialogs;
     options.pauses = ui::StationPauses::None();

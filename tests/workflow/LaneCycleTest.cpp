@@ -213,7 +213,7 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         const QSqlRecord row = query.record();
         ASSERT_EQ(row.count(), records::sql::kMeasureColumns);
         const QString prefix = cycle->lastPass().recordPrefix;
-        const std::array<QString, 4>& pictures = cycle->storedRecord().imagePaths;
+        const std::array<QString, 4>& pictures = cycle->storedRecord().storedImagePaths;
         const QStringList expected = {
             "01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text,
             form.measured.width.text, form.measured.height.text, "LFV2A21K0A3000001", "2026-1213 10:00",

@@ -5,6 +5,7 @@
 #include "resources/Resources.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/Log.h"
+#include "ui/main/RecordViews.h"
 #include "ui/main/ScannerLamps.h"
 #include "widgets/Frameless.h"
 #include "widgets/QCircularBar.h"
@@ -35,6 +36,7 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
     form_.setupUi(this);
     create3DView();
+    createRecordViews();
     createPages();
 
     // 2. Pictures hidden until they exist.
@@ -60,6 +62,7 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     setUpGauge();
     connectShell();
     connectSystem();
+    connectRecords();
 
     // 7. The station row: unit name and line code.
     loadStationRow();

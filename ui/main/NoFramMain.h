@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/StoredRecord.h"
 #include "ui/main/CameraPresets.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/StationContext.h"
@@ -26,6 +27,7 @@ namespace ui {
 
 class ChangeUserPanel;
 class ScannerLamps;
+struct RecordViews;
 
 // The station's main window: the frameless 1280 × 720 measuring screen with the pages that slide in over
 // it, the scanner lamps, the progress gauge and the status line. It owns the engine and the gate's
@@ -33,8 +35,9 @@ class ScannerLamps;
 //
 // The slots are grouped by source file: the shell (pages, change of user, 3D view, keys, exit) in
 // NoFramMainShell.cpp and NoFramMain3D.cpp, system start and stop with the lamps in
-// NoFramMainSystem.cpp, the pages themselves in NoFramMainPages.cpp (one line each). Other slot groups
-// (measuring cycle, background, remote link, settings) live in files of their own.
+// NoFramMainSystem.cpp, the pages themselves in NoFramMainPages.cpp (one line each), stored records
+// (printing, browsing, the preview) in NoFramMainRecords.cpp. Other slot groups (measuring cycle,
+// background, remote link, settings) live in files of their own.
 //
 // Threading: everything here runs on the user-interface thread; device notifications arrive queued.
 class NoFramMain : public QWidget
@@ -65,8 +68,7 @@ public:
         bool backgroundReady = false;
         bool leftBackgroundOk = false;
         bool rightBackgroundOk = false;
-        bool showingStoredRecord = false; // a saved or browsed record is on screen
-        int hostStatusCode = 1;           // last status code for the control host
+        int hostStatusCode = 1; // last status code for the control host
     };
 
     explicit NoFramMain(const StationContext& context, QWidget* parent = nullptr);
@@ -92,6 +94,8 @@ public:
     const Camera& camera3D() const { return camera3D_; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     QTimer* autoCheckTimer() const { return autoCheckTimer_; }
+    // The record on screen (a saved or browsed one, with its time and pictures), as the report prints it.
+    records::StoredRecordState& storedRecord();
 
     // The status line (lb_InfoLabel): every status text of the workflow goes here.
     void setStatus(const QString& text);
@@ -119,6 +123,13 @@ public slots:
     void VSSystemInit();
     void VSSystemSystemShutdown();
 
+    // --- stored records (NoFramMainRecords.cpp) ---
+    // Slides the print preview shut: when it is open, or stands higher than y = 200.
+    void PreviewClose();
+    // The record before / after the one on screen (tb_back, tb_gonext; the control host's 9 and 10).
+    void goback();
+    void gonext();
+
 signals:
     // A page is about to slide open (the print preview fills its report on it).
     void pageOpening(ui::NoFramMain::Page page);
@@ -145,6 +156,8 @@ private:
     void connectShell();
     void connectSystem();
     void create3DView();
+    void createRecordViews();
+    void connectRecords();
 
     // Pages and panels.
     void togglePage(Page page);
@@ -185,6 +198,9 @@ private:
 
     QSystemTrayIcon* trayIcon_ = nullptr;
     QTimer* autoCheckTimer_ = nullptr;
+    std::unique_ptr<RecordViews> records_;
+    records::StoredRecordState storedRecord_;
+    QString lastImageName_; // of the engine's last result
     QPixmap background_;
     bool deviceOperationRunning_ = false;
     bool exiting_ = false;

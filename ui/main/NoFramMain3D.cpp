@@ -4,37 +4,16 @@
 #include "engine/Kestran.h"
 #include "ui/main/Log.h"
 #include "ui/main/NoFramMain.h"
+#include "views/GLWidget.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 
 namespace ui {
 namespace {
-
-// Stands where the OpenGL point view goes until that view exists.
-class PointViewPlaceholder : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        painter.setPen(QColor(0, 0, 127));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        painter.setPen(QColor(0, 90, 0));
-        for (int x = 0; x < width(); x += 26)
-            painter.drawLine(x, height() * 2 / 3, width() / 2 + (x - width() / 2) * 3, height());
-        painter.setPen(QColor(150, 160, 175));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("三维视图"));
-    }
-};
 
 QPushButton* viewButton(QWidget* parent, const char* name, const QString& text, const QString& purpose)
 {
@@ -50,7 +29,7 @@ QPushButton* viewButton(QWidget* parent, const char* name, const QString& text, 
 
 void NoFramMain::create3DView()
 {
-    view3D_ = new PointViewPlaceholder(this);
+    view3D_ = new views::GLWidget(this);
     view3D_->setObjectName(QStringLiteral("widget_3D"));
     view3D_->setAccessibleName(QStringLiteral("三维视图"));
     view3D_->setGeometry(kView3DGeometry);
@@ -121,7 +100,7 @@ void NoFramMain::apply3DCamera(const Camera& camera)
 void NoFramMain::widget3DFrontView()
 {
     const auto [width, height, length] = kestran().Dimensions();
-    apply3DCamera(FrontViewCamera(length, height, state_.showingStoredRecord));
+    apply3DCamera(FrontViewCamera(length, height, storedRecord().showingStoredRecord));
 }
 
 void NoFramMain::widget3DTopView()

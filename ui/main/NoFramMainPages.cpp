@@ -3,6 +3,9 @@
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
+#include "ui/main/RecordViews.h"
+#include "ui/records/PrintPreviewPage.h"
+#include "ui/records/ReportQueryPage.h"
 
 #include <QPropertyAnimation>
 
@@ -18,8 +21,8 @@ void NoFramMain::createPages()
 
     users = new PlaceholderPage(QStringLiteral("用户管理"), this);
     systemSetting = new PlaceholderPage(QStringLiteral("系统设定"), this);
-    reportQuery = new PlaceholderPage(QStringLiteral("数据查询"), this);
-    printPreview = new PlaceholderPage(QStringLiteral("打印预览"), this);
+    reportQuery = new ReportQueryPage(records_->browser, clock(), this);
+    printPreview = new PrintPreviewPage(dialogs(), session(), records_->source, this);
     calibration = new PlaceholderPage(QStringLiteral("标定辅助"), this);
 
     static constexpr const char* kObjectNames[kPageCount] = {"widget_Users", "widget_SystemSetting",
