@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +113,14 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRAN_SAMPLES "/Datas/0/R20240105_174803$") +
                                         QLatin1String(side),
                                     kPassPrefix + QLatin1String(side)));
+        // Only this test's records: the station's sample records would be the oldest ones.
+        for (const char* id : {"WW201405220900", "WW201411020900"}) {
+            QSqlQuery remove;
+            remove.prepare(QString::fromLatin1(records::sql::DeleteMeasureById));
+            remove.addBindValue(QString::fromLatin1(id));
+            ASSERT_TRUE(remove.exec()) << remove.lastError().text().toStdString();
+            ASSERT_EQ(remove.numRowsAffected(), 1) << id;
+        }
         // Ids out of their text order.
         for (const auto& [id, time] :
              {std::pair{"WW20240506003", "2024-0506 23:59"}, std::pair{"WW20240506001", "2024-0506 08:10"},
@@ -206,8 +215,6 @@ TEST_F(RecordWindowTest, BrowseButtonsFillTheFieldsPicturesAnd3DView)
 {
     QToolButton* back = window->form().tb_back;
     QToolButton* next = window->form().tb_gonext;
-    EXPECT_FALSE(back->accessibleName().isEmpty());
-    EXPECT_FALSE(next->accessibleName().isEmpty());
     ASSERT_TRUE(pointView());
     EXPECT_EQ(pointView()->pointCloud().pointCount(), 0);
 

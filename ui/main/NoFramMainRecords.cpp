@@ -1,6 +1,7 @@
 // Stored records in the window: the report-query and print-preview pages, printing, browsing with the
 // two browse buttons, and a stored pass in the 3D view.
 #include "engine/Kestran.h"
+#include "records/Report.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/RecordViews.h"
 #include "ui/records/PrintPreviewPage.h"
