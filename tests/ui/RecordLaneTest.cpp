@@ -19,6 +19,8 @@
 #include "workflow/Session.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
