@@ -11,6 +11,7 @@
 #include "ui/main/MainForm.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
+#include "ui/records/ReportQueryPage.h"
 #include "workflow/Dialogs.h"
 #include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
@@ -20,9 +21,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
 
 #include <cstdio>
 #include <functional>
@@ -151,9 +152,14 @@ void tourWindow(ui::NoFramMain& window)
     QMetaObject::invokeMethod(&window, "VSSystemInit");
     settle();
     save(window, "main.png");
-    // The saved truck on screen, as "查看上一组检测" brings it back.
-    if (saveRecordedTruck(window))
-        window.form().tb_back->click();
+    // The saved truck on screen, as the operator finds it with today's query and "查看记录".
+    if (saveRecordedTruck(window)) {
+        QMetaObject::invokeMethod(&window, "widgetReportQueryInOut");
+        auto* query = qobject_cast<ui::ReportQueryPage*>(window.page(ui::NoFramMain::Page::ReportQuery));
+        query->findChild<QPushButton*>(QStringLiteral("pb_Query"))->click();
+        query->table()->selectRow(0);
+        query->findChild<QPushButton*>(QStringLiteral("pb_QuerySelect"))->click();
+    }
     settle();
     for (const PageShot& shot : kPages) {
         QWidget* page = window.page(shot.page);
