@@ -12,6 +12,7 @@
 #include "records/StationFolder.h"
 #include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
+#include "views/GLFormat.h"
 #include "widgets/EventLoopPause.h"
 #include "workflow/Dialogs.h"
 #include "workflow/Session.h"
@@ -21,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
-#include <QSurfaceFormat>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -101,11 +101,7 @@ double runUntil(const std::function<bool()>& done, double seconds)
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    views::SetDefaultGLFormat();
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     qRegisterMetaType<std::string>("std::string");

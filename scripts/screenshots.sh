@@ -1,12 +1,13 @@
 #!/bin/sh
 # Pictures of the station program: scripts/screenshots.sh DIR
 #
-# Lays out a fresh station folder configured for the simulated lane, with a recorded truck of the samples,
-# starts `lanesim serve` on it and runs the station program with a scripted operator (kestran-tour) under
-# Xvfb: it logs in as the administrator, starts the devices, saves the truck's pass as a record and saves
-# login.png, main.png and one picture per page that exists (users.png, settings.png, calibration.png,
-# query.png with the record found, report.png with its report, ...) into DIR. Uses the build folder named
-# by KESTRAN_BUILD (default build/), building what it needs when that is missing.
+# Lays out a fresh station folder configured for the simulated lane, starts `lanesim serve` on it and
+# runs the station program with a scripted operator (kestran-tour) under Xvfb: it logs in as the
+# administrator, starts the devices and saves login.png, main.png and one picture per page that exists
+# (users.png, settings.png, calibration.png, query.png, report.png, ...) into DIR; a truck recorded on
+# the lane, replayed by the offline test, gives measured.png and pass3d.png (the maximised 3D view), and
+# saved, query.png with its record found and report.png with its report. Uses the build folder named by
+# KESTRAN_BUILD (default build/), building what it needs when that is missing.
 set -eu
 [ $# -eq 1 ] || { echo "usage: scripts/screenshots.sh DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,7 +32,6 @@ trap cleanup EXIT INT TERM
 # Settings of the operator's own, never the caller's.
 export XDG_CONFIG_HOME="$work/config"
 "$build/apps/kestran-station/kestran-station" init "$work/lane" >/dev/null
-cp "$root"/samples/Datas/0/R20240105_174803\$[01F].rec "$work/lane/station/Datas/0/"
 
 # The scanners on a free port of the lane's loopback addresses.
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.60.3", 0)); print(s.getsockname()[1])')
@@ -48,6 +48,11 @@ while [ ! -f "$work/lane.ready" ]; do
     fi
     sleep 0.1
 done
+
+# The recorded truck among the station's passes, for the offline test.
+mkdir -p "$work/lane/station/Datas/0"
+cp "$root"/tests/engine/data/passes/Datas/0/'R20240105_174803$'*.rec "$work/lane/station/Datas/0/"
+export KESTRAN_TOUR_PASS="$work/lane/station/Datas/0/R20240105_174803\$0.rec"
 
 cd "$work/lane/station"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/apps/kestran-tour/kestran-tour" "$out"

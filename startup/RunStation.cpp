@@ -10,26 +10,16 @@
 #include "sys/WallClock.h"
 #include "ui/main/MessageBoxDialogs.h"
 #include "ui/main/NoFramMain.h"
+#include "views/GLFormat.h"
 #include "widgets/EventLoopPause.h"
 #include "workflow/Session.h"
 
 #include <QApplication>
-#include <QSurfaceFormat>
 
 #include <memory>
 #include <string>
 
 namespace startup {
-
-void SetUpGraphicsFormat()
-{
-    // The 3D views draw with fixed-function GL: the format must be asked for before the application.
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
-}
 
 void SetUpApplication(QApplication& app)
 {
@@ -41,7 +31,8 @@ void SetUpApplication(QApplication& app)
 
 int RunStation(int argc, char** argv)
 {
-    SetUpGraphicsFormat();
+    // The 3D views draw with fixed-function GL: the format must be asked for before the application.
+    views::SetDefaultGLFormat();
     QApplication app(argc, argv);
     SetUpApplication(app);
     return StartStation();

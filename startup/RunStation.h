@@ -37,8 +37,6 @@ struct StartupOptions
     std::function<std::optional<QDateTime>(const QString& localIp)> serverTime;
 };
 
-// Before the application exists: the GL format the 3D views draw with (2.1 compatibility, depth buffer).
-void SetUpGraphicsFormat();
 // Once it exists: the "Fusion" style, the station's style sheet, std::string as a signal argument.
 void SetUpApplication(QApplication& app);
 

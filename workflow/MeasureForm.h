@@ -51,7 +51,8 @@ enum class Lamp { Red, Green, Blue, Purple };
 
 // What the 3D view shows: the profile lists of the last pass (copied out of the engine) or nothing,
 // seen from the front or from the top. `revision` changes whenever the cloud or the preset does,
-// so the window reloads the view only then.
+// so the window reloads the view only then. The presets frame the extent of the last measured pass
+// (its length and height, mm; 0 before any pass), which a new measurement keeps.
 struct View3D
 {
     enum class Preset { Front, Top };
@@ -63,6 +64,8 @@ struct View3D
     std::shared_ptr<const Cloud> cloud;
     Preset preset = Preset::Front;
     int revision = 0;
+    float length = 0;
+    float height = 0;
 };
 
 struct MeasureForm

@@ -169,6 +169,9 @@ PassSnapshot MeasuringCycle::snapshotPass(bool offline, const std::string& image
         pass.kingpinPosition = engine_.KingpinPosition();
         cloud->left = engine_.LeftProfiles();
         cloud->right = engine_.RightProfiles();
+        const auto [width, height, length] = engine_.Dimensions();
+        form_.view.length = length;
+        form_.view.height = height;
     }
     form_.view.cloud = std::move(cloud);
     return pass;
@@ -314,6 +317,12 @@ bool MeasuringCycle::VehicleTypeChange(const QString& text)
     }
     applyVehicleType(text, true);
     return true;
+}
+
+void MeasuringCycle::reapplyVehicleType()
+{
+    Step step(*this);
+    applyVehicleType(form_.vehicleType.text, false);
 }
 
 void MeasuringCycle::applyVehicleType(const QString& text, bool emptyStandardGroups)

@@ -95,6 +95,9 @@ public:
     void setBackgroundReady(BackgroundSource source);
     void clearBackground() { backgroundReady_ = false; }
     bool backgroundReady() const { return backgroundReady_; }
+    // The devices were started with kingpin measurement as the settings say: the engine takes it again
+    // from the vehicle type on the screen (nothing typed is cleared).
+    void reapplyVehicleType();
     // The record on screen, the one place it is kept: the save step sets it to what it stored,
     // NewMeasurement clears it, and record browsing sets it from a loaded row. While it is set, the
     // report prints its time and pictures and a type change keeps the standard groups locked.

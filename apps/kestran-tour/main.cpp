@@ -1,22 +1,21 @@
 // kestran-tour DIR: the station program with a scripted operator, for pictures of it. It starts as
 // kestran does in the working directory (a station folder), logs in as the administrator, starts the
 // devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR.
-// A pass recorded earlier in Datas/0 is evaluated and saved as a truck's record first, so that the
-// record pages have something to show.
-#include "drivers/gate/GateDevices.h"
+// With KESTRAN_TOUR_PASS naming a recorded pass (its "0.rec"), the operator's offline test replays it
+// and the measured screen and the maximised 3D view are saved too; the truck's data are entered, it is
+// saved, and the record pages show it as the operator finds it with today's query.
 #include "engine/Kestran.h"
 #include "startup/RunStation.h"
 #include "startup/SystemForLaser.h"
-#include "sys/WallClock.h"
-#include "ui/main/MainForm.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
 #include "ui/records/ReportQueryPage.h"
+#include "views/GLFormat.h"
 #include "workflow/Dialogs.h"
 #include "workflow/MeasuringCycle.h"
-#include "workflow/Session.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -31,7 +30,7 @@
 
 namespace {
 
-// Boxes are answered Yes (the exit) and written to standard error; the file dialog chooses `fileToOpen`.
+// Boxes are answered Yes (the exit) and written to standard error.
 class TourDialogs final : public workflow::Dialogs
 {
 public:
@@ -43,10 +42,12 @@ public:
         say("question", title, text);
         return true;
     }
-    QString openFileName(const QString&, const QString&, const QString&) override { return fileToOpen; }
+    // The offline test's file: the recorded pass the script names.
+    QString openFileName(const QString&, const QString&, const QString&) override
+    {
+        return qEnvironmentVariable("KESTRAN_TOUR_PASS");
+    }
     QString existingFolder(const QString&, const QString&) override { return {}; }
-
-    QString fileToOpen;
 
 private:
     static void say(const char* kind, const QString& title, const QString& text)
@@ -72,7 +73,6 @@ constexpr PageShot kPages[] = {
 
 QString gOut;
 int gStatus = 0;
-TourDialogs* gDialogs = nullptr;
 
 bool save(QWidget& widget, const char* file)
 {
@@ -104,39 +104,28 @@ template <typename W> void whenUp(std::function<void(W&)> act)
     poll->start(50);
 }
 
-// The operator's offline test on the first pass recorded in Datas/0, with a truck's data, and the
-// save step: a stored record with its result views and its pass. Whether one was saved.
-bool saveRecordedTruck(ui::NoFramMain& window)
+// The measured truck's data as the operator enters them, saved; then found with today's query and
+// "查看记录", so that the record pages show it.
+void saveTruck(ui::NoFramMain& window)
 {
-    const QStringList passes = QDir(QStringLiteral("Datas/0")).entryList({QStringLiteral("*$0.rec")}, QDir::Files);
-    if (passes.isEmpty()) {
-        std::fprintf(stderr, "kestran-tour: no recorded pass in Datas/0: the record pages stay empty\n");
-        return false;
-    }
-    sys::SystemWallClock clock;
-    workflow::UnbuiltPeripherals unbuilt;
-    workflow::MeasuringCycle cycle({window.kestran(), &window.devices().locks().passage, window.session(),
-                                    *gDialogs, clock, unbuilt.peripherals()});
-    cycle.connectEngine();
-    workflow::MeasureForm& form = cycle.form();
-    cycle.VehicleTypeChange(QStringLiteral("H11 重型普通货车"));
-    cycle.CheckTypeChange(1);
-    form.serialNumber.text = workflow::TakeSerialNumber(window.session(), clock.now().date(),
-                                                        workflow::StoreCounterSetting)
-                                 .serialNumber;
+    workflow::MeasureForm& form = window.cycle().form();
     form.plateNo.text = QStringLiteral("豫A12345");
-    form.plateNoType.text = QStringLiteral("01");
     form.vin.text = QStringLiteral("LFV2A21K0A3000001");
     form.vehicleOwner.text = QStringLiteral("某某运输公司");
     form.checkNo.text = QStringLiteral("1");
     form.standard.length.text = QStringLiteral("9600");
     form.standard.width.text = QStringLiteral("2500");
     form.standard.height.text = QStringLiteral("3200");
-    gDialogs->fileToOpen = QStringLiteral("Datas/0/") + passes.first();
-    cycle.OfflineTest();
-    gDialogs->fileToOpen.clear();
-    cycle.savedata();
-    return cycle.lastSave().result == workflow::SaveOutcome::Result::Saved;
+    QMetaObject::invokeMethod(&window, "savedata");
+    if (window.cycle().lastSave().result != workflow::SaveOutcome::Result::Saved) {
+        std::fprintf(stderr, "kestran-tour: the truck was not saved: the record pages stay empty\n");
+        return;
+    }
+    QMetaObject::invokeMethod(&window, "widgetReportQueryInOut");
+    auto* query = qobject_cast<ui::ReportQueryPage*>(window.page(ui::NoFramMain::Page::ReportQuery));
+    query->findChild<QPushButton*>(QStringLiteral("pb_Query"))->click();
+    query->table()->selectRow(0);
+    query->findChild<QPushButton*>(QStringLiteral("pb_QuerySelect"))->click();
 }
 
 void tourWindow(ui::NoFramMain& window)
@@ -152,15 +141,24 @@ void tourWindow(ui::NoFramMain& window)
     QMetaObject::invokeMethod(&window, "VSSystemInit");
     settle();
     save(window, "main.png");
-    // The saved truck on screen, as the operator finds it with today's query and "查看记录".
-    if (saveRecordedTruck(window)) {
-        QMetaObject::invokeMethod(&window, "widgetReportQueryInOut");
-        auto* query = qobject_cast<ui::ReportQueryPage*>(window.page(ui::NoFramMain::Page::ReportQuery));
-        query->findChild<QPushButton*>(QStringLiteral("pb_Query"))->click();
-        query->table()->selectRow(0);
-        query->findChild<QPushButton*>(QStringLiteral("pb_QuerySelect"))->click();
+    if (!qEnvironmentVariableIsEmpty("KESTRAN_TOUR_PASS")) {
+        // The sample pass was recorded in a gate 22 m long, as a truck of this type.
+        window.kestran().SetFrontReference(22000);
+        QComboBox* types = window.form().cb_VehicleType;
+        types->setCurrentIndex(types->findText(QStringLiteral("H11 重型普通货车")));
+        QMetaObject::invokeMethod(&window, "OfflineTest");
+        settle();
+        save(window, "measured.png");
+        QMetaObject::invokeMethod(&window, "widget3DResize");
+        settle();
+        settle();
+        save(window, "pass3d.png");
+        QMetaObject::invokeMethod(&window, "widget3DResize");
+        settle();
+        settle();
+        saveTruck(window);
+        settle();
     }
-    settle();
     for (const PageShot& shot : kPages) {
         QWidget* page = window.page(shot.page);
         if (qobject_cast<ui::PlaceholderPage*>(page))
@@ -182,7 +180,7 @@ void tourWindow(ui::NoFramMain& window)
 
 int main(int argc, char** argv)
 {
-    startup::SetUpGraphicsFormat();
+    views::SetDefaultGLFormat();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: kestran-tour DIR   (run in a station folder's working directory)\n");
@@ -194,8 +192,6 @@ int main(int argc, char** argv)
         return 1;
     }
     startup::SetUpApplication(app);
-    TourDialogs dialogs;
-    gDialogs = &dialogs;
 
     whenUp<startup::SystemForLaser>([](startup::SystemForLaser& login) {
         login.username->setText(QStringLiteral("admin"));
@@ -210,6 +206,7 @@ int main(int argc, char** argv)
         QCoreApplication::exit(3);
     });
 
+    TourDialogs dialogs;
     startup::StartupOptions options;
     options.dialogs = &dialogs;
     options.pauses = ui::StationPauses::None();

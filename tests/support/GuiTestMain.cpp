@@ -1,7 +1,8 @@
 // Test entry for widget and GL tests: a QApplication, with the GL format the views need asked for before
 // it exists (a 2.1 compatibility profile with a depth buffer; fixed-function drawing needs it).
+#include "views/GLFormat.h"
+
 #include <QApplication>
-#include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,11 +21,7 @@ int main(int argc, char** argv)
     bool listing = false;
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
-    QSurfaceFormat format;
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    views::SetDefaultGLFormat();
     // Without a desktop session libdbus would try to launch a session bus for the platform's services
     // (and leaks doing so): the tests get none.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -27,6 +28,15 @@ public:
     QString folder;
 
     QList<Box> boxes;
+
+    // Each box as "kind|title|text", in the order shown.
+    QStringList shown() const
+    {
+        QStringList lines;
+        for (const Box& b : boxes)
+            lines << b.kind + u'|' + b.title + u'|' + b.text;
+        return lines;
+    }
 
     int count(const QString& kind) const
     {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "config/Gbk.h"
+
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -24,6 +27,8 @@ public:
     QString root() const { return dir_.path(); }
     QString station() const { return dir_.filePath(QStringLiteral("station")); }
     QString file(const QString& relative) const { return dir_.filePath(relative); }
+    // A path below the station's working directory.
+    QString stationFile(const QString& relative) const { return station() + u'/' + relative; }
 
     // Opens the local database as the start-up does; false when it cannot.
     bool openDatabase();
@@ -35,5 +40,12 @@ private:
     QString previous_;
     QString error_;
 };
+
+// A result line of a recorded pass as the save step appends it to "F.rec": the fields joined by tabs,
+// in GBK.
+inline QByteArray ResultLineBytes(const QStringList& fields)
+{
+    return config::ToGbk(fields.join(u'\t') + u'\n');
+}
 
 } // namespace testsupport

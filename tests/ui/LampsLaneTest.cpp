@@ -1,89 +1,33 @@
 // System start and stop of the window against the simulated lane (lanesim serve as a process): the
 // lamps follow the scanners, and leaving the program closes the links.
+#include "WindowLane.h"
 #include "config/IniSettings.h"
 #include "config/Keys.h"
-#include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
-#include "lanesim/LanesimProcess.h"
-#include "support/ScriptedDialogs.h"
-#include "support/StationFolder.h"
-#include "sys/WallClock.h"
-#include "ui/main/NoFramMain.h"
 #include "ui/main/ScannerLamps.h"
-#include "workflow/Session.h"
+#include "workflow/MeasuringCycle.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
-#include <QProcess>
 #include <QSettings>
-#include <QTcpServer>
-#include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
-#include <memory>
 #include <set>
 
 namespace {
 
 using ui::NoFramMain;
-using Lamp = ui::ScannerLamps::Lamp;
+using Lamp = ui::ScannerLamps::Which;
 using Colour = ui::ScannerLamps::Colour;
 
-class LampsLaneTest : public ::testing::Test
+class LampsLaneTest : public uitest::WindowLaneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
-        ASSERT_TRUE(folder.openDatabase());
-        // The scanners share one free port on the lane's addresses.
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.60.3")), 0));
-        const QString port = QString::number(probe.serverPort());
-        probe.close();
-        ASSERT_TRUE(lanesimtest::StartServing(
-            lanesim, {"serve", "--port", port, "--control", "none", "--ini", folder.station()}, "\"ready\""));
-        session.userName = QStringLiteral("admin");
-        session.permission = QStringLiteral("管理员");
+        WindowLaneTest::SetUp();
+        startLane();
         makeWindow();
     }
-    void makeWindow()
-    {
-        window.reset();
-        ui::StationContext context;
-        context.session = &session;
-        context.dialogs = &dialogs;
-        context.clock = &clock;
-        context.pauses = ui::StationPauses::None();
-        context.deviceWaits = gate::GateWaits::None();
-        context.quitOnExit = false;
-        window = std::make_unique<NoFramMain>(context);
-        window->show();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        lanesim.write("quit\n");
-        if (!lanesim.waitForFinished(5000))
-            lanesim.kill();
-    }
 
-    // lanesim's view of each scanner: whether a station is connected to it.
-    QJsonObject laneStatus()
-    {
-        lanesim.write("status\n");
-        for (int i = 0; i < 50; ++i) {
-            if (!lanesim.canReadLine() && !lanesim.waitForReadyRead(100))
-                continue;
-            const QByteArray line = lanesim.readLine().trimmed();
-            if (line.startsWith("ok {"))
-                return QJsonDocument::fromJson(line.mid(3)).object();
-        }
-        ADD_FAILURE() << "no status from lanesim";
-        return {};
-    }
     bool connected(const char* scanner)
     {
         return laneStatus()[QString::fromLatin1(scanner)].toObject()[QStringLiteral("client")].toBool();
@@ -95,14 +39,6 @@ protected:
     }
 
     Colour colour(Lamp lamp) { return window->lamps().colour(lamp); }
-    QString status() const { return window->form().lb_InfoLabel->text(); }
-
-    testsupport::StationFolder folder;
-    QProcess lanesim;
-    workflow::Session session;
-    testsupport::ScriptedDialogs dialogs;
-    sys::FixedWallClock clock{QDateTime(QDate(2024, 5, 6), QTime(9, 0))};
-    std::unique_ptr<NoFramMain> window;
 };
 
 TEST_F(LampsLaneTest, LampsFollowTheScannersThroughStartBackgroundAndStop)
@@ -112,7 +48,7 @@ TEST_F(LampsLaneTest, LampsFollowTheScannersThroughStartBackgroundAndStop)
 
     QTest::mouseClick(window->form().tb_SystemInit, Qt::LeftButton);
     EXPECT_EQ(status(), "系统启动成功！");
-    EXPECT_TRUE(window->state().systemRunning);
+    EXPECT_TRUE(window->cycle().systemRunning());
     for (Lamp lamp : {Lamp::Left, Lamp::Front, Lamp::Right})
         EXPECT_EQ(colour(lamp), Colour::Green);
     EXPECT_EQ(window->form().tb_SystemInit->text(), "系统关闭");
@@ -140,7 +76,7 @@ TEST_F(LampsLaneTest, LampsFollowTheScannersThroughStartBackgroundAndStop)
     // The same button stops the devices.
     QTest::mouseClick(window->form().tb_SystemInit, Qt::LeftButton);
     EXPECT_EQ(status(), "系统已关闭！");
-    EXPECT_FALSE(window->state().systemRunning);
+    EXPECT_FALSE(window->cycle().systemRunning());
     EXPECT_EQ(window->form().tb_SystemInit->text(), "系统启动");
     EXPECT_FALSE(window->form().tb_SystemInit->isChecked());
     EXPECT_FALSE(window->form().tb_BuildBackground->isEnabled());
@@ -156,7 +92,7 @@ TEST_F(LampsLaneTest, ScannerThatDoesNotAnswerStaysRed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !laneStatus()["left"].toObject()["online"].toBool(); }, 5000));
     QMetaObject::invokeMethod(window.get(), "VSSystemInit");
     EXPECT_EQ(status(), "系统启动遇到问题，请再次尝试启动！");
-    EXPECT_FALSE(window->state().systemRunning);
+    EXPECT_FALSE(window->cycle().systemRunning());
     EXPECT_EQ(colour(Lamp::Left), Colour::Red);
     EXPECT_EQ(colour(Lamp::Right), Colour::Green);
     EXPECT_EQ(colour(Lamp::Front), Colour::Green);
@@ -177,7 +113,7 @@ TEST_F(LampsLaneTest, LightCurtainProblemIsShownAndTheDevicesStart)
         dialogs.boxes.clear();
         makeWindow();
         QMetaObject::invokeMethod(window.get(), "VSSystemInit");
-        EXPECT_TRUE(window->state().systemRunning);
+        EXPECT_TRUE(window->cycle().systemRunning());
         EXPECT_EQ(status(), "系统启动成功！");
         if (remote) {
             EXPECT_TRUE(dialogs.boxes.isEmpty());
@@ -189,17 +125,17 @@ TEST_F(LampsLaneTest, LightCurtainProblemIsShownAndTheDevicesStart)
                       "光幕串口无法打开,请检查是否被占用，或未正确设置，\n部分功能将无法使用。");
         }
         QMetaObject::invokeMethod(window.get(), "VSSystemInit");
-        EXPECT_FALSE(window->state().systemRunning);
+        EXPECT_FALSE(window->cycle().systemRunning());
     }
 }
 
 TEST_F(LampsLaneTest, ShutdownCommandStopsTheDevices)
 {
     QMetaObject::invokeMethod(window.get(), "VSSystemInit");
-    ASSERT_TRUE(window->state().systemRunning);
+    ASSERT_TRUE(window->cycle().systemRunning());
     QMetaObject::invokeMethod(window.get(), "VSSystemSystemShutdown");
     EXPECT_EQ(status(), "系统已关闭！");
-    EXPECT_FALSE(window->state().systemRunning);
+    EXPECT_FALSE(window->cycle().systemRunning());
     EXPECT_TRUE(window->form().tb_SystemInit->isEnabled());
     EXPECT_TRUE(linksClosed());
 }
@@ -220,7 +156,7 @@ TEST_F(LampsLaneTest, LeavingUnderRemoteControlAlsoClosesTheLinks)
 {
     session.remoteControl = true;
     QMetaObject::invokeMethod(window.get(), "VSSystemInit");
-    ASSERT_TRUE(window->state().systemRunning);
+    ASSERT_TRUE(window->cycle().systemRunning());
     window->close();
     EXPECT_TRUE(dialogs.boxes.isEmpty());
     EXPECT_TRUE(linksClosed());

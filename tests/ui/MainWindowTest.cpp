@@ -8,7 +8,9 @@
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/ScannerLamps.h"
+#include "views/GLWidget.h"
 #include "widgets/QCircularBar.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QAbstractButton>
@@ -175,7 +177,8 @@ TEST_F(MainWindowTest, ScreenObjectsWithTheirTextsAndPlaces)
     EXPECT_EQ(child<QComboBox>(*window, "cb_VehicleType")->maxVisibleItems(), 80);
 
     // Hidden until they have something to show, or hidden for good.
-    for (const char* hidden : {"widget_FrontImage", "widget_RearImage", "tb_TestOffline", "cb_StartAxis"})
+    for (const char* hidden :
+         {"widget_FrontImage", "widget_RearImage", "tb_TestOffline", "cb_StartAxis", "label_StartEndAxis"})
         EXPECT_TRUE(child(*window, hidden)->isHidden()) << hidden;
     EXPECT_TRUE(window->changeUserPanel()->wrongname->isHidden());
     EXPECT_TRUE(window->changeUserPanel()->wrongpwd->isHidden());
@@ -466,15 +469,15 @@ TEST_F(MainWindowTest, ThreeDViewMaximisesAndRestores)
 TEST_F(MainWindowTest, FirstFrontViewBeforeAnyMeasurement)
 {
     const auto window = makeWindow();
+    views::GLWidget& view = *window->view3D();
     QTest::mouseClick(child<QPushButton>(*window, "pb_widget_3DFrontView"), Qt::LeftButton);
-    EXPECT_EQ(window->camera3D().eye, QVector3D(0, 1, 10));
-    EXPECT_EQ(window->camera3D().centre, QVector3D(0, 1, 0));
+    EXPECT_EQ(view.camera().eye, QVector3D(0, 1, 10));
+    EXPECT_EQ(view.camera().center, QVector3D(0, 1, 0));
     // Top and side views of no pass look from the construction camera, not from inside their target.
     QTest::mouseClick(child<QPushButton>(*window, "pb_widget_3DMaxTopView"), Qt::LeftButton);
-    EXPECT_EQ(window->camera3D(), ui::ConstructionCamera());
-    window->kestran().SetDimensions(2500, 3600, 9600);
+    EXPECT_EQ(view.camera(), views::ConstructionCamera());
     QTest::mouseClick(child<QPushButton>(*window, "pb_widget_3DMaxLeftView"), Qt::LeftButton);
-    EXPECT_EQ(window->camera3D(), ui::LeftViewCamera(9600, 3600));
+    EXPECT_EQ(view.camera(), views::ConstructionCamera());
 }
 
 // --- exit ---
@@ -523,25 +526,31 @@ TEST_F(MainWindowTest, RemoteControlExitsWithoutAsking)
 
 // --- lamps, gauge, picture ---
 
+// The lamps show the scanners' notifications as the measuring cycle takes them.
 TEST_F(MainWindowTest, LampsBlinkOnScansAndTurnGreenWhenWaiting)
 {
     const auto window = makeWindow();
-    using Lamp = ui::ScannerLamps::Lamp;
+    using Lamp = ui::ScannerLamps::Which;
     using Colour = ui::ScannerLamps::Colour;
-    ui::ScannerLamps& lamps = window->lamps();
+    const ui::ScannerLamps& lamps = window->lamps();
+    workflow::MeasuringCycle& cycle = window->cycle();
     for (Lamp lamp : {Lamp::Left, Lamp::Front, Lamp::Right})
         EXPECT_EQ(lamps.colour(lamp), Colour::Red);
-    lamps.leftScanned();
+    cycle.LeftScanning(0);
     EXPECT_EQ(lamps.colour(Lamp::Left), Colour::Blue);
-    lamps.leftScanned();
+    cycle.LeftScanning(0);
     EXPECT_EQ(lamps.colour(Lamp::Left), Colour::Purple);
-    lamps.leftScanned();
+    cycle.LeftScanning(0);
     EXPECT_EQ(lamps.colour(Lamp::Left), Colour::Blue);
     EXPECT_EQ(lamps.colour(Lamp::Right), Colour::Red);
-    lamps.frontScanned();
-    lamps.rightWaiting();
+    cycle.FrontScanning(12000);
+    cycle.RightWaiting();
     EXPECT_EQ(lamps.colour(Lamp::Front), Colour::Blue);
     EXPECT_EQ(lamps.colour(Lamp::Right), Colour::Green);
+    EXPECT_EQ(child<QLabel>(*window, "lb_InfoLabel")->text(), "车辆检测中，距离12000mm");
+    const QIcon blue(QStringLiteral(":/Torvane/Resources/aqua_ball_blue.png"));
+    EXPECT_EQ(child<QToolButton>(*window, "tb_FrontScaner")->icon().pixmap(22).toImage(),
+              blue.pixmap(22).toImage());
 }
 
 TEST_F(MainWindowTest, GaugeConfiguredForTheProgress)

@@ -16,6 +16,7 @@
 #include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
 #include "views/GLWidget.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QFile>
@@ -121,7 +122,7 @@ protected:
 TEST_F(RecordLaneTest, BrowsingDuringALivePassLeavesThatPassComplete)
 {
     QTest::mouseClick(window->form().tb_SystemInit, Qt::LeftButton);
-    ASSERT_TRUE(window->state().systemRunning) << window->form().lb_InfoLabel->text().toStdString();
+    ASSERT_TRUE(window->cycle().systemRunning()) << window->form().lb_InfoLabel->text().toStdString();
     Kestran& kestran = window->kestran();
     kestran.BuildBackground(); // from the lane geometry, as lanesim's settings ask
     ASSERT_EQ(kestran.UpdateSystemState(), 6);

@@ -12,6 +12,7 @@
 #include "ui/records/PrintPreviewPage.h"
 #include "ui/records/ReportQueryPage.h"
 #include "views/GLWidget.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QApplication>
@@ -300,7 +301,7 @@ TEST_F(RecordWindowTest, PreviewShowsTheRecordOnScreen)
     EXPECT_EQ(dialogs.boxes[0].text, "检测信息不全，请检查！");
     EXPECT_FALSE(window->pageOpen(Page::PrintPreview));
     EXPECT_EQ(page->geometry(), NoFramMain::kPageClosed);
-    EXPECT_EQ(window->state().hostStatusCode, 5);
+    EXPECT_EQ(window->cycle().form().hostStatusCode, 5);
 
     // A live result before it is saved: the current time and the pictures of the image folder.
     WritePicture(QStringLiteral("VMTemp/1.jpg"), 200);

@@ -1,17 +1,17 @@
 // The measuring cycle against the real engine and scanner drivers, with lanesim serve as the lane:
 // vehicles are driven through the gate the way an operator measures them, from a new serial number
 // to the saved record.
-#include "ScriptedDialogs.h"
-#include "Station.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationFolder.h"
 #include "apps/ProcessLines.h"
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
 #include "config/Keys.h"
-#include "drivers/scanners/LaneDevices.h"
+#include "drivers/gate/GateDevices.h"
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
-#include "records/Statements.h"
 #include "support/LiveTruth.h"
+#include "support/MeasureRow.h"
 #include "support/SignalWait.h"
 #include "sys/Tcp.h"
 #include "sys/WallClock.h"
@@ -21,8 +21,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,15 +40,16 @@ class LaneCycleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(station.ok()) << station.error().toStdString();
+        ASSERT_TRUE(station.openDatabase());
         engine::SetConsoleSink([](std::string_view) {});
         startLane();
         // The speed of a pass is sensitive to threads held up on a busy machine (see LiveLaneTest).
         ASSERT_TRUE(config::WriteSetting(config::keys::engine::LimitVelocity.id, 1800));
 
-        lane = scanners::MakeLaneDevices(locks, scanners::ScannerWaits::None());
-        kestran = std::make_unique<engine::Kestran>();
-        kestran->SetWaits(engine::ProcessWaits::None());
-        kestran->SetDevices(std::move(lane.devices), &locks.passage);
+        // The station's devices as the settings lanesim wrote describe them.
+        lane = std::make_unique<gate::GateDevices>(gate::GateWaits::None());
+        kestran = &lane->kestran();
         session.userName = QStringLiteral("admin");
         session.lineCode = QStringLiteral("01");
         makeCycle();
@@ -63,8 +62,8 @@ protected:
         cycle->setBackgroundReady(MeasuringCycle::BackgroundSource::Built);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return lane.left->counters().scans > 0 && lane.right->counters().scans > 0 &&
-                       lane.front->counters().scans > 0;
+                return lane->left()->counters().scans > 0 && lane->right()->counters().scans > 0 &&
+                       lane->front()->counters().scans > 0;
             },
             10000));
     }
@@ -72,7 +71,7 @@ protected:
     void TearDown() override
     {
         cycle.reset();
-        kestran.reset();
+        lane.reset();
         lanesim.write("quit\n");
         if (!lanesim.waitForFinished(5000))
             lanesim.kill();
@@ -87,7 +86,7 @@ protected:
             port = sys::LocalPort(probe.get());
         }
         lanesim.start(kLanesim, {"serve", "--port", QString::number(port), "--control", "none", "--approach",
-                                 "1000", "--ini", station.file(QString())});
+                                 "1000", "--ini", station.station()});
         ASSERT_TRUE(lanesim.waitForStarted(5000));
         ASSERT_EQ(Json(ReadLine(lanesim, QProcess::StandardOutput, 10))["event"].toString(), "ready");
     }
@@ -96,21 +95,21 @@ protected:
     void makeCycle()
     {
         cycle = std::make_unique<MeasuringCycle>(MeasuringCycle::Environment{
-            *kestran, &locks.passage, session, dialogs, clock, unbuilt.peripherals()});
+            *kestran, &lane->locks().passage, session, dialogs, clock, unbuilt.peripherals()});
         cycle->connectEngine();
-        QObject::connect(lane.left, &scanners::ROD4Scanner::Scanning, cycle.get(),
+        QObject::connect(lane->left(), &scanners::ROD4Scanner::Scanning, cycle.get(),
                          &MeasuringCycle::LeftScanning);
-        QObject::connect(lane.left, &scanners::ROD4Scanner::Waiting, cycle.get(),
+        QObject::connect(lane->left(), &scanners::ROD4Scanner::Waiting, cycle.get(),
                          &MeasuringCycle::LeftWaiting);
-        QObject::connect(lane.right, &scanners::ROD4Scanner::Scanning, cycle.get(),
+        QObject::connect(lane->right(), &scanners::ROD4Scanner::Scanning, cycle.get(),
                          &MeasuringCycle::RightScanning);
-        QObject::connect(lane.right, &scanners::ROD4Scanner::Waiting, cycle.get(),
+        QObject::connect(lane->right(), &scanners::ROD4Scanner::Waiting, cycle.get(),
                          &MeasuringCycle::RightWaiting);
-        QObject::connect(lane.front, &scanners::ROD4ScannerFront::Scanning, cycle.get(),
+        QObject::connect(lane->front(), &scanners::ROD4ScannerFront::Scanning, cycle.get(),
                          &MeasuringCycle::FrontScanning);
-        QObject::connect(lane.front, &scanners::ROD4ScannerFront::Waiting, cycle.get(),
+        QObject::connect(lane->front(), &scanners::ROD4ScannerFront::Waiting, cycle.get(),
                          &MeasuringCycle::FrontWaiting);
-        QObject::connect(lane.front, &scanners::ROD4ScannerFront::SettingError, cycle.get(),
+        QObject::connect(lane->front(), &scanners::ROD4ScannerFront::SettingError, cycle.get(),
                          &MeasuringCycle::FrontSettingError);
         // What the window sees while the pass runs.
         QObject::connect(cycle.get(), &MeasuringCycle::FormChanged, cycle.get(), [this] {
@@ -155,13 +154,12 @@ protected:
         return QTest::qWaitFor([&] { return !cycle->passOutstanding(); }, kPassTimeoutMs);
     }
 
-    workflowtest::Station station;
+    testsupport::StationFolder station;
     QProcess lanesim;
-    engine::PassageLocks locks;
-    scanners::LaneDevices lane;
-    std::unique_ptr<engine::Kestran> kestran;
+    std::unique_ptr<gate::GateDevices> lane;
+    engine::Kestran* kestran = nullptr;
     workflow::Session session;
-    workflowtest::ScriptedDialogs dialogs;
+    testsupport::ScriptedDialogs dialogs;
     sys::FixedWallClock clock{kToday};
     workflow::UnbuiltPeripherals unbuilt;
     std::unique_ptr<MeasuringCycle> cycle;
@@ -206,35 +204,25 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
 
         cycle->savedata();
         ASSERT_EQ(form.hostStatusCode, 9) << form.status.toStdString();
-        QSqlQuery query;
-        query.prepare(QString::fromLatin1(records::sql::SelectMeasureById));
-        query.addBindValue(form.serialNumber.text);
-        ASSERT_TRUE(query.exec() && query.next());
-        const QSqlRecord row = query.record();
-        ASSERT_EQ(row.count(), records::sql::kMeasureColumns);
         const QString prefix = cycle->lastPass().recordPrefix;
         const std::array<QString, 4>& pictures = cycle->storedRecord().storedImagePaths;
-        const QStringList expected = {
-            "01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text,
-            form.measured.width.text, form.measured.height.text, "LFV2A21K0A3000001", "2026-1213 10:00",
-            "admin", "某某运输公司", "01", prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;", "否",
-            "9600", "2500", "3200",
-            // No cameras yet: no camera pictures; the engine's two result views.
-            "", "", "", "", form.measured.leftFender.text, form.measured.rightFender.text, "", "",
-            form.measured.cargoBoxLength.text, form.measured.cargoBoxWidth.text, pictures[2], pictures[3],
-            "1", "01", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
-            "<null>", "<null>", "1"};
-        for (int i = 0; i < expected.size(); ++i) {
-            const QString got = row.value(i).isNull() ? QStringLiteral("<null>") : row.value(i).toString();
-            EXPECT_EQ(got, expected[i]) << "column " << i << " " << row.fieldName(i).toStdString();
-        }
+        testsupport::ExpectMeasureRow(
+            form.serialNumber.text,
+            {"01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text, form.measured.width.text,
+             form.measured.height.text, "LFV2A21K0A3000001", "2026-1213 10:00", "admin", "某某运输公司", "01",
+             prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;", "否", "9600", "2500", "3200",
+             // No cameras yet: no camera pictures; the engine's two result views.
+             "", "", "", "", form.measured.leftFender.text, form.measured.rightFender.text, "", "",
+             form.measured.cargoBoxLength.text, form.measured.cargoBoxWidth.text, pictures[2], pictures[3], "1",
+             "01", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
+             "<null>", "1"});
         for (int view : {2, 3}) {
             EXPECT_TRUE(pictures[size_t(view)].endsWith(view == 2 ? "_111.jpg" : "_222.jpg"));
             EXPECT_GT(QFileInfo(pictures[size_t(view)]).size(), 1000) << "a rendered view, archived";
         }
         QFile front(prefix + "F.rec");
         ASSERT_TRUE(front.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(front.readAll().endsWith(workflowtest::ResultLineBytes(
+        EXPECT_TRUE(front.readAll().endsWith(testsupport::ResultLineBytes(
             {"%01202612130001", form.measured.length.text, form.measured.width.text,
              form.measured.height.text, "9600", "2500", "3200", "admin", QStringLiteral("XX检测站"), "01",
              "2026-1213 10:00", "1"})));
@@ -246,11 +234,11 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         enterVehicle(QStringLiteral("K33 小型轿车"), 4500, 1700, 1450);
         cycle->StartMeasure();
         ASSERT_TRUE(cycle->passOutstanding());
-        dialogs.shown.clear();
+        dialogs.boxes.clear();
         drive("K33", 2 * 1111);
         ASSERT_TRUE(waitForPassEnd());
         EXPECT_EQ(form.status, QStringLiteral("测量未完成（超过限定车速），请重新测量"));
-        EXPECT_EQ(dialogs.shown,
+        EXPECT_EQ(dialogs.shown(),
                   QStringList{QStringLiteral("information|提示|测量未完成（车辆超过限定车速），请重新测量")});
         EXPECT_FALSE(form.save.enabled);
         EXPECT_TRUE(form.next.enabled);
@@ -301,23 +289,23 @@ TEST_F(LaneCycleTest, ANewMeasurementDuringAPassStopsEveryDevice)
 
     dialogs.answers = {false};
     cycle->NewMeasurement();
-    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("question|请确认|当前测量没有完成，是否结束当前测量？"));
+    EXPECT_EQ(dialogs.shown().last(), QStringLiteral("question|请确认|当前测量没有完成，是否结束当前测量？"));
     EXPECT_TRUE(cycle->passOutstanding());
     EXPECT_EQ(kestran->UpdateSystemState(), 9);
     EXPECT_EQ(form.serialNumber.text, QStringLiteral("01202612130001"));
     EXPECT_EQ(form.vehicleType.text, QStringLiteral("K33 小型轿车"));
 
     session.remoteControl = true;
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     cycle->NewMeasurement();
     EXPECT_EQ(form.hostStatusCode, 14);
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_FALSE(cycle->passOutstanding());
     EXPECT_EQ(form.serialNumber.text, QStringLiteral("01202612130002"));
-    for (const int state : {lane.left->state(), lane.right->state(), lane.front->state()})
+    for (const int state : {lane->left()->state(), lane->right()->state(), lane->front()->state()})
         EXPECT_EQ(state, engine::kStateNotMeasuring);
 
-    QSignalSpy vehicleIn(kestran.get(), &engine::Kestran::VehicleIn);
+    QSignalSpy vehicleIn(kestran, &engine::Kestran::VehicleIn);
     drive("K33", 1111);
     // Until the car has left the lane.
     bool left = false;
@@ -397,7 +385,7 @@ TEST_F(LaneCycleTest, TheAutomaticCycleMeasuresOneVehicleAfterAnother)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form.serialNumber.text == QLatin1String("01202612130003"); }, 5000));
     cycle->StopAutoCheck();
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The measuring cycle's rules that need no vehicle on the lane: the real engine without devices (so
 // it can never start measuring), a station folder, and the operator played by ScriptedDialogs.
 #include "workflow/MeasuringCycle.h"
-#include "ScriptedDialogs.h"
-#include "Station.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationFolder.h"
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
 #include "engine/Kestran.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using workflow::MeasuringCycle;
-using workflowtest::ScriptedDialogs;
+using testsupport::ScriptedDialogs;
 
 const QDateTime kMorning(QDate(2026, 12, 13), QTime(8, 0, 0));
 
@@ -54,6 +54,8 @@ class MeasuringCycleTest : public ::testing::Test
 protected:
     MeasuringCycleTest()
     {
+        EXPECT_TRUE(station.ok()) << station.error().toStdString();
+        EXPECT_TRUE(station.openDatabase());
         session.userName = QStringLiteral("admin");
         session.lineCode = QStringLiteral("01");
         engine.SetWaits(engine::ProcessWaits::None());
@@ -85,7 +87,7 @@ protected:
         return stored ? stored->toInt() : -1;
     }
 
-    workflowtest::Station station;
+    testsupport::StationFolder station;
     workflow::Session session;
     ScriptedDialogs dialogs;
     sys::FixedWallClock clock{kMorning};
@@ -138,13 +140,13 @@ TEST_F(MeasuringCycleTest, RefusalsLeaveTheirStatusCodeAndShowABoxOnlyToAnOperat
                 MeasuringCycle::Environment{engine, nullptr, session, dialogs, clock, unbuilt.peripherals()});
             cycle->setSettingsSource([this] { return settings; });
             session.remoteControl = remote;
-            dialogs.shown.clear();
+            dialogs.boxes.clear();
             c.setUp(*cycle);
             cycle->form().standard.length.text = QStringLiteral("9600");
             c.command(*cycle);
             EXPECT_EQ(cycle->form().hostStatusCode, c.code);
             EXPECT_EQ(cycle->form().status, c.status);
-            EXPECT_EQ(dialogs.shown, remote || c.box.isEmpty() ? QStringList() : QStringList{c.box});
+            EXPECT_EQ(dialogs.shown(), remote || c.box.isEmpty() ? QStringList() : QStringList{c.box});
             // A refused command changes no value of the vehicle.
             EXPECT_EQ(cycle->form().standard.length.text, QStringLiteral("9600"));
             EXPECT_FALSE(cycle->passOutstanding());
@@ -163,7 +165,7 @@ TEST_F(MeasuringCycleTest, NewMeasurementPreparesTheFormForTheNextVehicle)
     form.measured.axisDis[3].text = QStringLiteral("1300");
     form.save.enabled = true;
     form.gauge = 100;
-    testsupport::WriteFile(station.file(QStringLiteral("VMTemp/1.jpg")), "the last vehicle");
+    testsupport::WriteFile(station.stationFile(QStringLiteral("VMTemp/1.jpg")), "the last vehicle");
     // The last vehicle's record was saved (or browsed to).
     cycle->storedRecord() = records::StoredRecordState{
         true, QStringLiteral("2026年12月12日17:59"), {QStringLiteral("../DataImages/a_1.jpg")}};
@@ -181,13 +183,13 @@ TEST_F(MeasuringCycleTest, NewMeasurementPreparesTheFormForTheNextVehicle)
     EXPECT_FALSE(form.save.enabled);
     EXPECT_TRUE(form.start.enabled);
     EXPECT_EQ(form.gauge, 0);
-    EXPECT_FALSE(QFile::exists(station.file(QStringLiteral("VMTemp/1.jpg"))));
+    EXPECT_FALSE(QFile::exists(station.stationFile(QStringLiteral("VMTemp/1.jpg"))));
     EXPECT_FALSE(cycle->storedRecord().showingStoredRecord);
     EXPECT_TRUE(cycle->storedRecord().storedRecordTime.isEmpty());
     EXPECT_TRUE(cycle->storedRecord().storedImagePaths[0].isEmpty());
     EXPECT_EQ(form.view.preset, workflow::View3D::Preset::Front);
     EXPECT_FALSE(form.view.cloud);
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 
     cycle->NewMeasurement();
     EXPECT_EQ(form.serialNumber.text, QStringLiteral("01202612130002"));
@@ -257,7 +259,7 @@ TEST_F(MeasuringCycleTest, AResultOrAFailureWithoutAPassIsDropped)
     EXPECT_TRUE(after.start.enabled);
     EXPECT_EQ(after.status, before.status);
     EXPECT_TRUE(cycle->resultImageName().isEmpty());
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 // Every tick of the automatic cycle tries the lookup, but the vehicle gets one serial number.
@@ -265,10 +267,10 @@ TEST_F(MeasuringCycleTest, TheAutomaticCycleTakesOneSerialNumberPerVehicle)
 {
     devicesReady();
     cycle->StartAutoCheck();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("information|提示|系统开始侦听控制指令")});
+    EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("information|提示|系统开始侦听控制指令")});
     EXPECT_TRUE(cycle->autoCheckRunning());
     cycle->StopAutoCheck();
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
 
     cycle->AutoCheckTimer();
     cycle->AutoCheckTimer();
@@ -292,12 +294,12 @@ TEST_F(MeasuringCycleTest, TheAutomaticCycleTakesOneSerialNumberPerVehicle)
     EXPECT_EQ(lookup->calls, 5);
     EXPECT_EQ(cycle->form().serialNumber.text, QStringLiteral("01202612130001"));
     // No box ever stood in the way of the ticks, although no control host drives this station.
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 
     // The control host's station is told nothing modal when the cycle starts.
     session.remoteControl = true;
     cycle->StartAutoCheck();
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
     cycle->StopAutoCheck();
 }
 
@@ -328,7 +330,7 @@ TEST_F(MeasuringCycleTest, OfflineTestShowsARecordedPassThatCanBeSaved)
     const QString source = QStringLiteral(KESTRAN_ENGINE_TEST_DATA "/passes/Datas/0/R20240105_174803$");
     const QString prefix = QStringLiteral("Datas/0/R20240105_174803$");
     for (const char* suffix : {"0.rec", "1.rec", "F.rec"})
-        ASSERT_TRUE(QFile::copy(source + suffix, station.file(prefix + suffix))) << suffix;
+        ASSERT_TRUE(QFile::copy(source + suffix, station.stationFile(prefix + suffix))) << suffix;
     engine.SetFrontReference(22000);
     devicesReady();
     cycle->NewMeasurement();
@@ -341,7 +343,7 @@ TEST_F(MeasuringCycleTest, OfflineTestShowsARecordedPassThatCanBeSaved)
     form.standard.width.text = QStringLiteral("2500");
     form.standard.height.text = QStringLiteral("3200");
 
-    dialogs.fileToOpen = station.file(prefix + "0.rec");
+    dialogs.fileName = station.stationFile(prefix + "0.rec");
     session.commandFile = true;
     cycle->OfflineTest();
     EXPECT_EQ(form.status, QStringLiteral("测量完成，请打印报表"));
@@ -352,7 +354,7 @@ TEST_F(MeasuringCycleTest, OfflineTestShowsARecordedPassThatCanBeSaved)
     EXPECT_EQ(resultFile->written[0].lengthVerdict, 1);
     EXPECT_FALSE(cycle->passOutstanding());
     EXPECT_TRUE(cycle->lastPass().offline);
-    EXPECT_EQ(cycle->lastPass().recordPrefix, station.file(prefix));
+    EXPECT_EQ(cycle->lastPass().recordPrefix, station.stationFile(prefix));
     EXPECT_NEAR(form.measured.length.text.toInt(), 9600, 96);
     EXPECT_NEAR(form.measured.width.text.toInt(), 2500, 50);
     EXPECT_NEAR(form.measured.height.text.toInt(), 3200, 50);
@@ -374,22 +376,22 @@ TEST_F(MeasuringCycleTest, OfflineTestShowsARecordedPassThatCanBeSaved)
     EXPECT_EQ(stored.storedRecordTime, QStringLiteral("2026年12月13日08:00"));
     EXPECT_TRUE(stored.storedImagePaths[2].endsWith(QStringLiteral("_111.jpg")));
     EXPECT_TRUE(QFile::exists(stored.storedImagePaths[2]));
-    QFile front(station.file(prefix + "F.rec"));
+    QFile front(station.stationFile(prefix + "F.rec"));
     ASSERT_TRUE(front.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(front.readAll().endsWith(workflowtest::ResultLineBytes(
+    EXPECT_TRUE(front.readAll().endsWith(testsupport::ResultLineBytes(
         {"%01202612130001", form.measured.length.text, form.measured.width.text, form.measured.height.text,
          "9600", "2500", "3200", "admin", QStringLiteral("XX检测站"), "01", "2026-1213 08:00", "0"})));
 
     // A result file that cannot be written is said; the result stays on the screen.
     resultFile->succeeds = false;
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     cycle->OfflineTest();
     EXPECT_EQ(form.status, QStringLiteral("系统无法写入测量结果数据！"));
-    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("warning|警告|系统无法写入测量结果数据！"));
+    EXPECT_EQ(dialogs.shown().last(), QStringLiteral("warning|警告|系统无法写入测量结果数据！"));
     EXPECT_TRUE(form.save.enabled);
 
     // A cancelled dialog leaves nothing to read.
-    dialogs.fileToOpen.clear();
+    dialogs.fileName.clear();
     cycle->OfflineTest();
     EXPECT_EQ(form.status, QStringLiteral("测量未完成（FE），请重新测量"));
     EXPECT_FALSE(cycle->passOutstanding());

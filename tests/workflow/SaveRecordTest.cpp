@@ -1,8 +1,8 @@
 // The save step against a real station folder: the MEASURE row, the archived pictures, the result
 // line of the recorded pass, and what happens when the database refuses or the operator declines.
 #include "workflow/SaveRecord.h"
-#include "ScriptedDialogs.h"
-#include "Station.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationFolder.h"
 #include "config/Gbk.h"
 #include "records/Statements.h"
 #include "sys/WallClock.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using workflow::SaveOutcome;
-using workflowtest::ScriptedDialogs;
+using testsupport::ScriptedDialogs;
 
 const QString kPrefix = QStringLiteral("Datas//0//R20261213_093001$");
 const QString kImageName = QStringLiteral("{6f1c0b7e-2a43-4c59-9d0e-5b8f3a1d7c20}");
@@ -99,6 +99,8 @@ class SaveRecordTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(station.ok()) << station.error().toStdString();
+        ASSERT_TRUE(station.openDatabase());
         session.userName = QStringLiteral("admin");
         session.lineCode = QStringLiteral("01");
         settings.imageDirectory = QStringLiteral("VMTemp");
@@ -106,7 +108,7 @@ protected:
         settings.commandFolder = QStringLiteral("../command");
         settings.measureSideBoards = settings.measureCargoBox = true;
         // The pass as the engine recorded it, and the pictures of the pass.
-        testsupport::WriteFile(station.file(kPrefix + "F.rec"), "front header\r\n");
+        testsupport::WriteFile(station.stationFile(kPrefix + "F.rec"), "front header\r\n");
         writePicture(QStringLiteral("VMTemp/1.jpg"), "camera 1");
         writePicture(QStringLiteral("VMTemp/2.jpg"), "camera 2");
         writePicture(QStringLiteral("VMTemp/%1_1.jpg").arg(kImageName), "side view");
@@ -115,7 +117,7 @@ protected:
 
     void writePicture(const QString& name, const QByteArray& content)
     {
-        testsupport::WriteFile(station.file(name), content);
+        testsupport::WriteFile(station.stationFile(name), content);
     }
 
     SaveOutcome save(const workflow::MeasureForm& form)
@@ -152,7 +154,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    workflowtest::Station station;
+    testsupport::StationFolder station;
     workflow::Session session;
     workflow::WorkflowSettings settings;
     ScriptedDialogs dialogs;
@@ -167,7 +169,7 @@ TEST_F(SaveRecordTest, StoresTheRowArchivesThePicturesAndAppendsTheResultLine)
     ASSERT_EQ(outcome.result, SaveOutcome::Result::Saved) << outcome.status.toStdString();
     EXPECT_EQ(outcome.hostStatusCode, 9);
     EXPECT_EQ(outcome.status, QStringLiteral("测量记录保存成功"));
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("information|提示|测量记录保存成功")});
+    EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("information|提示|测量记录保存成功")});
 
     const QSqlRecord stored = row(QStringLiteral("01202612130001"));
     ASSERT_EQ(stored.count(), records::sql::kMeasureColumns);
@@ -195,9 +197,9 @@ TEST_F(SaveRecordTest, StoresTheRowArchivesThePicturesAndAppendsTheResultLine)
     EXPECT_EQ(fileContent(archived("_2.jpg")), "camera 2");
     EXPECT_EQ(fileContent(archived("_111.jpg")), "side view");
     EXPECT_EQ(fileContent(archived("_222.jpg")), "top view");
-    EXPECT_FALSE(QFile::exists(station.file(QStringLiteral("VMTemp/%1_1.jpg").arg(kImageName))));
-    EXPECT_FALSE(QFile::exists(station.file(QStringLiteral("VMTemp/%1_2.jpg").arg(kImageName))));
-    EXPECT_TRUE(QFile::exists(station.file(QStringLiteral("VMTemp/1.jpg"))));
+    EXPECT_FALSE(QFile::exists(station.stationFile(QStringLiteral("VMTemp/%1_1.jpg").arg(kImageName))));
+    EXPECT_FALSE(QFile::exists(station.stationFile(QStringLiteral("VMTemp/%1_2.jpg").arg(kImageName))));
+    EXPECT_TRUE(QFile::exists(station.stationFile(QStringLiteral("VMTemp/1.jpg"))));
     ASSERT_TRUE(outcome.stored);
     EXPECT_TRUE(outcome.stored->showingStoredRecord);
     EXPECT_EQ(outcome.stored->storedRecordTime, QStringLiteral("2026年12月13日09:31"));
@@ -206,7 +208,7 @@ TEST_F(SaveRecordTest, StoresTheRowArchivesThePicturesAndAppendsTheResultLine)
                                       archived("_222.jpg")}));
 
     // The result line, in GBK, after what the front scanner recorded.
-    const QByteArray front = fileContent(station.file(kPrefix + "F.rec"));
+    const QByteArray front = fileContent(station.stationFile(kPrefix + "F.rec"));
     EXPECT_EQ(front, "front header\r\n" + config::ToGbk(QStringLiteral(
                                               "%01202612130001\t9581\t2490\t3207\t9600\t2500\t3200\tadmin\t"
                                               "XX检测站\t01\t2026-1213 09:31\t1\n")));
@@ -234,12 +236,12 @@ TEST_F(SaveRecordTest, SwitchedOnKerbMassAndAxlesAreStored)
 // A picture that was not taken leaves its column empty, never the path of another vehicle's picture.
 TEST_F(SaveRecordTest, MissingPicturesLeaveTheirColumnsEmpty)
 {
-    QFile::remove(station.file(QStringLiteral("VMTemp/2.jpg")));
+    QFile::remove(station.stationFile(QStringLiteral("VMTemp/2.jpg")));
     ASSERT_EQ(save(TruckForm()).result, SaveOutcome::Result::Saved);
     // The next vehicle has no pictures at all and no result views.
     workflow::MeasureForm next = TruckForm();
     next.serialNumber.text = QStringLiteral("01202612130002");
-    QFile::remove(station.file(QStringLiteral("VMTemp/1.jpg")));
+    QFile::remove(station.stationFile(QStringLiteral("VMTemp/1.jpg")));
     const workflow::SaveDependencies deps{session, dialogs, clock, platform, resultDatabase};
     clock.advanceSeconds(60);
     ASSERT_EQ(workflow::SaveMeasurement(next, workflow::SavedPass{kPrefix, QString()}, settings, deps).result,
@@ -269,7 +271,7 @@ TEST_F(SaveRecordTest, IncompleteDataWriteNothing)
     for (const Case& c : cases) {
         for (bool remote : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (remote ? ", remote" : ", local"));
-            dialogs.shown.clear();
+            dialogs.boxes.clear();
             session.remoteControl = remote;
             workflow::MeasureForm form = TruckForm();
             (form.*c.field).text.clear();
@@ -277,7 +279,7 @@ TEST_F(SaveRecordTest, IncompleteDataWriteNothing)
             EXPECT_EQ(outcome.result, SaveOutcome::Result::Incomplete);
             EXPECT_EQ(outcome.hostStatusCode, 7);
             EXPECT_EQ(outcome.status, QStringLiteral("检测信息不全，无法保存，请检查！"));
-            EXPECT_EQ(dialogs.shown,
+            EXPECT_EQ(dialogs.shown(),
                       remote ? QStringList()
                              : QStringList{QStringLiteral("warning|保存|检测信息不全，无法保存，请检查！")});
         }
@@ -286,7 +288,7 @@ TEST_F(SaveRecordTest, IncompleteDataWriteNothing)
     noMeasuredHeight.measured.height.text.clear();
     EXPECT_EQ(save(noMeasuredHeight).result, SaveOutcome::Result::Incomplete);
     EXPECT_EQ(rows(), 2); // the demonstration rows only
-    EXPECT_EQ(fileContent(station.file(kPrefix + "F.rec")), "front header\r\n");
+    EXPECT_EQ(fileContent(station.stationFile(kPrefix + "F.rec")), "front header\r\n");
     EXPECT_FALSE(QDir(station.root() + "/DataImages").exists(QStringLiteral("20261213_093107$_1.jpg")));
 }
 
@@ -296,12 +298,12 @@ TEST_F(SaveRecordTest, ADuplicateIsReplacedOnlyWhenTheOperatorAgrees)
     workflow::MeasureForm again = TruckForm();
     again.measured.length.text = QStringLiteral("9590");
 
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     dialogs.answers = {false};
     const SaveOutcome declined = save(again);
     EXPECT_EQ(declined.result, SaveOutcome::Result::Declined);
     EXPECT_EQ(declined.hostStatusCode, 8);
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("question|请确认|流水号已经存在，是否移除该记录？")});
+    EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("question|请确认|流水号已经存在，是否移除该记录？")});
     EXPECT_EQ(row(QStringLiteral("01202612130001")).value(3).toString(), QStringLiteral("9581"));
 
     dialogs.answers = {true};
@@ -310,12 +312,12 @@ TEST_F(SaveRecordTest, ADuplicateIsReplacedOnlyWhenTheOperatorAgrees)
 
     // The control host's save replaces without a question.
     session.remoteControl = true;
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     again.measured.length.text = QStringLiteral("9600");
     const SaveOutcome remote = save(again);
     EXPECT_EQ(remote.result, SaveOutcome::Result::Saved);
     EXPECT_EQ(remote.hostStatusCode, 9);
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(row(QStringLiteral("01202612130001")).value(3).toString(), QStringLiteral("9600"));
     EXPECT_EQ(rows(), 3);
 }
@@ -331,21 +333,21 @@ TEST_F(SaveRecordTest, AFailedInsertKeepsTheOldRowAndSaysSo)
 
     workflow::MeasureForm again = TruckForm();
     again.measured.length.text = QStringLiteral("9590");
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     dialogs.answers = {true};
     const SaveOutcome outcome = save(again);
     EXPECT_EQ(outcome.result, SaveOutcome::Result::InsertFailed);
     EXPECT_EQ(outcome.hostStatusCode, 4);
     EXPECT_EQ(outcome.status, QStringLiteral("测量记录保存失败"));
-    EXPECT_EQ(dialogs.shown.value(1), QStringLiteral("critical|保存|测量记录保存失败"));
+    EXPECT_EQ(dialogs.shown().value(1), QStringLiteral("critical|保存|测量记录保存失败"));
     EXPECT_EQ(row(QStringLiteral("01202612130001")).value(3).toString(), QStringLiteral("9581"));
     EXPECT_EQ(rows(), 3);
 
     // In remote control mode the status code and the status line say it.
     session.remoteControl = true;
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     EXPECT_EQ(save(again).hostStatusCode, 4);
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 TEST_F(SaveRecordTest, PlatformModeSendsTheJudgedVerdictsThePhotoAndTheEnd)
@@ -363,7 +365,7 @@ TEST_F(SaveRecordTest, PlatformModeSendsTheJudgedVerdictsThePhotoAndTheEnd)
     EXPECT_EQ(platform.results.leftSideBoard, QStringLiteral("548"));
     EXPECT_EQ(platform.results.operatorName, QStringLiteral("admin"));
     EXPECT_EQ(
-        dialogs.shown,
+        dialogs.shown(),
         (QStringList{"information|上传数据|数据成功上传到服务器！",
                      "information|上传外廓尺寸图片数据|第一外廓尺寸图片数据成功上传到服务器！",
                      "information|上传数据|通知服务器完成测量！", "information|提示|测量记录保存成功"}));
@@ -371,16 +373,16 @@ TEST_F(SaveRecordTest, PlatformModeSendsTheJudgedVerdictsThePhotoAndTheEnd)
     // A platform that cannot be reached is told and does not stop the save; a missing photo is said.
     platform.answer = QStringLiteral("不能连接服务器");
     platform.calls.clear();
-    dialogs.shown.clear();
+    dialogs.boxes.clear();
     dialogs.answers = {true};
-    QFile::remove(station.file(QStringLiteral("VMTemp/2.jpg")));
+    QFile::remove(station.stationFile(QStringLiteral("VMTemp/2.jpg")));
     settings.measureKerbMass = false;
     EXPECT_EQ(save(TruckForm()).result, SaveOutcome::Result::Saved);
     EXPECT_EQ(platform.calls, (QStringList{"18C81:01202612130001", "18C58"}));
     EXPECT_EQ(platform.results.kerbMassVerdict, QStringLiteral("0"));
-    EXPECT_TRUE(dialogs.shown.contains(
+    EXPECT_TRUE(dialogs.shown().contains(
         QStringLiteral("information|上传外廓尺寸图片数据1|无法打开外廓尺寸图片请检查图片是否存在！")));
-    EXPECT_TRUE(dialogs.shown.contains(QStringLiteral("information|上传数据|无法通知服务器完成测量！")));
+    EXPECT_TRUE(dialogs.shown().contains(QStringLiteral("information|上传数据|无法通知服务器完成测量！")));
 }
 
 TEST_F(SaveRecordTest, AConfiguredResultDatabaseGetsTheResults)

@@ -12,8 +12,10 @@
 namespace calibration {
 
 BackgroundWorkflow::BackgroundWorkflow(engine::Kestran& engine, workflow::Dialogs& dialogs,
-                                       const workflow::Session& session, QObject* parent)
-    : QObject(parent), engine_(engine), dialogs_(dialogs), session_(session)
+                                       const workflow::Session& session, std::function<bool()> backgroundReady,
+                                       QObject* parent)
+    : QObject(parent), engine_(engine), dialogs_(dialogs), session_(session),
+      backgroundReady_(std::move(backgroundReady))
 {
 }
 
@@ -33,12 +35,10 @@ void BackgroundWorkflow::VSSystemBuildBackground()
 {
     if (engine_.UpdateSystemState() != engine::kStateAcquiring)
         return;
-    if (backgroundReady_) {
-        if (!session_.remoteControl && !dialogs_.question(QStringLiteral("请确认"), kRebuildQuestion))
-            return;
-        emit backgroundIcon(kIconNoBackground);
-    }
-    backgroundReady_ = false;
+    if (backgroundReady() && !session_.remoteControl &&
+        !dialogs_.question(QStringLiteral("请确认"), kRebuildQuestion))
+        return;
+    emit backgroundCleared();
     leftBackgroundOk_ = false;
     rightBackgroundOk_ = false;
     emit statusText(kBuilding);
@@ -61,22 +61,18 @@ void BackgroundWorkflow::sideReady(bool left)
 {
     if (left) {
         leftBackgroundOk_ = true;
-        emit leftLamp(kLampGreen);
+        emit leftLampGreen();
     } else {
         rightBackgroundOk_ = true;
-        emit rightLamp(kLampGreen);
+        emit rightLampGreen();
     }
     if (!leftBackgroundOk_ || !rightBackgroundOk_)
         return;
-    emit backgroundIcon(kIconBackgroundReady);
+    emit backgroundMade(false);
     emit statusText(kBuilt);
-    backgroundReady_ = true;
     emit measuringButtonsEnabled(true);
-    if (config::SettingInt(config::keys::user::AutoCheck) == 0)
-        return;
-    // Also in remote control mode: the operator at the lane learns that the host now drives it.
-    dialogs_.information(QStringLiteral("提示"), kListening);
-    emit automaticCycleReady();
+    if (config::SettingInt(config::keys::user::AutoCheck) != 0)
+        emit automaticCycleReady();
 }
 
 bool BackgroundWorkflow::VSSystemReadBackground()
@@ -87,15 +83,13 @@ bool BackgroundWorkflow::VSSystemReadBackground()
         return false;
     }
     if (engine_.ReadBackground()) {
-        emit backgroundIcon(kIconBackgroundReady);
+        emit backgroundMade(true);
         emit statusText(kRead);
-        backgroundReady_ = true;
         emit measuringButtonsEnabled(true);
         return true;
     }
-    emit backgroundIcon(kIconNoBackground);
+    emit backgroundCleared();
     emit statusText(kReadFailed);
-    backgroundReady_ = false;
     return false;
 }
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace engine {
 class Kestran;
 }
@@ -19,9 +21,11 @@ namespace calibration {
 // The window's background commands: building the side scanners' backgrounds (from live scans or the
 // lane geometry, as [Calibration] HaveBK says), taking in each side's completion, and reading the
 // saved background files. The window owns one, calls its slots from its controls and the control
-// host's commands, and shows what it announces: the status line, the background button's icon, the
-// side lamps and which of its buttons may be used. Only with both backgrounds ready may a
-// measurement be prepared.
+// host's commands, and shows what it announces: the status line, the side lamps and which of its
+// buttons may be used. Whether a background is ready is kept by the window's measuring cycle (only
+// with a background may a measurement be prepared, and a background read from the files is read
+// again for every vehicle there): the workflow asks it through `backgroundReady` and tells it through
+// backgroundMade and backgroundCleared; the background button's icon follows that flag.
 //
 // Threading: user-interface thread. The scanners' completions arrive queued (connectScanners), also
 // when a background computed from the geometry completes inside the build call.
@@ -29,29 +33,23 @@ class BackgroundWorkflow : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kIconNoBackground = QStringLiteral(":/Torvane/Resources/Profile_black.png");
-    static inline const QString kIconBackgroundReady =
-        QStringLiteral(":/Torvane/Resources/Profile_Green.png");
-    static inline const QString kLampGreen = QStringLiteral(":/Torvane/Resources/aqua_ball_green.png");
-
     static inline const QString kBuilding = QStringLiteral("系统正在创建测量环境背景，请稍候...");
     static inline const QString kBuilt = QStringLiteral("创建测量环境背景成功...");
     static inline const QString kRead = QStringLiteral("读取测量环境背景成功...");
     static inline const QString kReadFailed = QStringLiteral("读取测量环境背景失败，请确认已保存背景数据");
     static inline const QString kRebuildQuestion = QStringLiteral("系统测量环境背景已建立过，是否重新建立？");
-    static inline const QString kListening = QStringLiteral("系统开始侦听控制指令");
 
-    // The engine, the dialogs and the session must outlive the workflow.
+    // The engine, the dialogs and the session must outlive the workflow; `backgroundReady` answers
+    // whether the station has a background now.
     BackgroundWorkflow(engine::Kestran& engine, workflow::Dialogs& dialogs, const workflow::Session& session,
-                       QObject* parent = nullptr);
+                       std::function<bool()> backgroundReady, QObject* parent = nullptr);
 
     // The side scanners' BackgroundOK, queued to LeftBackgroundOk and RightBackgroundOk.
     void connectScanners(scanners::ROD4Scanner* left, scanners::ROD4Scanner* right);
 
     bool leftBackgroundOk() const { return leftBackgroundOk_; }
     bool rightBackgroundOk() const { return rightBackgroundOk_; }
-    // What a new measurement requires.
-    bool backgroundReady() const { return backgroundReady_; }
+    bool backgroundReady() const { return backgroundReady_(); }
 
 public slots:
     // Starts a build when the devices run and no background is under way or ready (engine state 3);
@@ -67,16 +65,19 @@ public slots:
 
 signals:
     void statusText(const QString& text);
-    // The resource of "tb_BuildBackground"'s icon.
-    void backgroundIcon(const QString& resource);
-    void leftLamp(const QString& resource);
-    void rightLamp(const QString& resource);
+    // Both backgrounds are ready: built (from live scans or the geometry), or read from the files.
+    void backgroundMade(bool fromFiles);
+    // No background is ready any more (a build starts, a read failed).
+    void backgroundCleared();
+    // That side's background is built: its lamp turns green.
+    void leftLampGreen();
+    void rightLampGreen();
     // "tb_next" and "tb_Start".
     void measuringButtonsEnabled(bool enabled);
     // "tb_save".
     void saveEnabled(bool enabled);
-    // Both backgrounds are ready and automatic measuring (V1.0/AutoCheck) is on: the window clears
-    // the automatic cycle's busy flag and starts its 500 ms timer.
+    // Both backgrounds are built and automatic measuring (V1.0/AutoCheck) is on: the automatic cycle
+    // starts.
     void automaticCycleReady();
 
 private:
@@ -85,9 +86,9 @@ private:
     engine::Kestran& engine_;
     workflow::Dialogs& dialogs_;
     const workflow::Session& session_;
+    std::function<bool()> backgroundReady_;
     bool leftBackgroundOk_ = false;
     bool rightBackgroundOk_ = false;
-    bool backgroundReady_ = false;
 };
 
 } // namespace calibration

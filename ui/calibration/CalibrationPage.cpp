@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -137,11 +138,17 @@ void CalibrationPage::buildForm()
     startButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     startButton_->setMinimumSize(100, 32);
 
+    auto* back = new QPushButton(QStringLiteral("返回"), this);
+    back->setObjectName(QStringLiteral("pb_PageBack"));
+    back->setMinimumSize(100, 32);
+    connect(back, &QPushButton::clicked, this, &CalibrationPage::closeRequested);
+
     auto* controls = new QHBoxLayout;
     controls->addWidget(sideButton_);
     controls->addWidget(frontButton_);
     controls->addStretch();
     controls->addWidget(startButton_);
+    controls->addWidget(back);
 
     auto* viewColumn = new QVBoxLayout;
     viewColumn->addWidget(title);

@@ -76,6 +76,8 @@ public slots:
 signals:
     // A text for the window's status line.
     void statusText(const QString& text);
+    // The operator leaves the page ("返回"): it covers the window's header with its page buttons.
+    void closeRequested();
 
 private:
     void buildForm();

@@ -3,6 +3,7 @@
 #include "resources/Resources.h"
 #include "widgets/Placed.h"
 #include "widgets/QCircularBar.h"
+#include "workflow/MeasureForm.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -165,9 +166,16 @@ void MainForm::setupUi(QWidget* window)
     }
     cb_StartAxis = new QComboBox(groupBox_Mesure);
     cb_StartAxis->setObjectName(QStringLiteral("cb_StartAxis"));
-    cb_StartAxis->setAccessibleName(QStringLiteral("起始轴"));
-    cb_StartAxis->addItems({QStringLiteral("1"), QStringLiteral("2")});
-    static_cast<QGridLayout*>(groupBox_Mesure->layout())->addWidget(cb_StartAxis, 4, 3);
+    cb_StartAxis->setAccessibleName(QStringLiteral("起始轴位置"));
+    for (int i = 0; !workflow::StartAxisText(i).isEmpty(); ++i)
+        cb_StartAxis->addItem(workflow::StartAxisText(i));
+    label_StartEndAxis = new QLabel(QStringLiteral("起始轴位置"), groupBox_Mesure);
+    label_StartEndAxis->setObjectName(QStringLiteral("label_StartEndAxis"));
+    label_StartEndAxis->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label_StartEndAxis->setBuddy(cb_StartAxis);
+    auto* measuredGrid = static_cast<QGridLayout*>(groupBox_Mesure->layout());
+    measuredGrid->addWidget(label_StartEndAxis, 4, 2);
+    measuredGrid->addWidget(cb_StartAxis, 4, 3);
 
     // Devices: system and background buttons, the scanner lamps.
     tb_SystemInit = button(window, "tb_SystemInit", QStringLiteral("系统启动"), QRect(548, 138, 92, 32));

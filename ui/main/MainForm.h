@@ -73,7 +73,8 @@ struct MainForm
     QLineEdit* le_AxisDis2_m = nullptr;
     QLineEdit* le_AxisDis3_m = nullptr;
     QLineEdit* le_AxisDis4_m = nullptr;
-    // The start-axle selector, hidden at start.
+    // The start-axle selector with its label, shown for trailers.
+    QLabel* label_StartEndAxis = nullptr;
     QComboBox* cb_StartAxis = nullptr;
 
     // Measuring.

@@ -7,9 +7,13 @@
 #include "ui/main/Log.h"
 #include "ui/main/RecordViews.h"
 #include "ui/main/ScannerLamps.h"
+#include "ui/calibration/BackgroundWorkflow.h"
+#include "ui/calibration/CalibrationDevices.h"
 #include "widgets/Frameless.h"
 #include "widgets/QCircularBar.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
+#include "workflow/VehicleTypes.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -21,8 +25,8 @@
 #include <QRegularExpressionValidator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringListModel>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QToolButton>
 
 namespace ui {
@@ -30,11 +34,14 @@ namespace ui {
 NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     : QWidget(parent), context_(context), devices_(std::make_unique<gate::GateDevices>(context.deviceWaits))
 {
-    // 1. The form, the engine (with the devices and their locks) and the animations.
+    // 1. The form, the engine (with the devices and their locks), the measuring cycle and the animations.
     setObjectName(QStringLiteral("NoFramMain"));
     setFixedSize(1280, 720);
     setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
     form_.setupUi(this);
+    lamps_ = std::make_unique<ScannerLamps>(form_.tb_LeftScaner, form_.tb_FrontScaner, form_.tb_RightScaner);
+    createCycle();
+    createBackground();
     create3DView();
     createRecordViews();
     createPages();
@@ -50,18 +57,17 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     background_ = QPixmap(resources::kBackground);
     form_.le_surveyor->setText(QStringLiteral("测量员：") + session().userName);
 
-    // 4. The vehicle-type selector shows many entries and completes without regard to case.
-    form_.cb_VehicleType->setMaxVisibleItems(80);
-    if (QCompleter* completer = form_.cb_VehicleType->completer())
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
+    // 4. The vehicle-type list and its completion.
+    setUpVehicleTypes();
 
     // 5. Value fields take up to six digits, the line code two letters.
     setUpValidators();
 
-    // 6. The gauge and the connections of this window's own slots.
+    // 6. The gauge and the connections of the window's slots, the engine's and the scanners'.
     setUpGauge();
     connectShell();
     connectSystem();
+    connectMeasuring();
     connectRecords();
 
     // 7. The station row: unit name and line code.
@@ -73,14 +79,11 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
         trayIcon_->setToolTip(QStringLiteral("车辆外廓尺寸测量系统"));
         trayIcon_->show();
     }
-    state_.hostStatusCode = 1;
 
-    // 11. The automatic cycle's timer; the start-axle selector and the offline test stay hidden.
-    autoCheckTimer_ = new QTimer(this);
-    autoCheckTimer_->setObjectName(QStringLiteral("autoCheckTimer"));
-    autoCheckTimer_->setInterval(500);
-    form_.cb_StartAxis->hide();
+    // 11. The start-axle selector (with the vehicle type) and the offline test stay hidden; the screen
+    // shows the cycle's form from the start.
     form_.tb_TestOffline->hide();
+    applyForm();
 }
 
 NoFramMain::~NoFramMain() = default;
@@ -92,7 +95,20 @@ engine::Kestran& NoFramMain::kestran()
 
 void NoFramMain::setStatus(const QString& text)
 {
-    form_.lb_InfoLabel->setText(text);
+    cycle_->form().status = text;
+    applyForm();
+}
+
+void NoFramMain::setUpVehicleTypes()
+{
+    auto* types = new QStringListModel(workflow::VehicleTypeList(), this);
+    QComboBox* combo = form_.cb_VehicleType;
+    combo->setModel(types);
+    combo->setMaxVisibleItems(80);
+    auto* completer = new QCompleter(types, combo);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setMaxVisibleItems(80);
+    combo->setCompleter(completer);
 }
 
 void NoFramMain::setUpValidators()

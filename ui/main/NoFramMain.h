@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/StoredRecord.h"
-#include "ui/main/CameraPresets.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/StationContext.h"
 
@@ -11,17 +10,33 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class QComboBox;
+class QLineEdit;
 class QPropertyAnimation;
 class QSystemTrayIcon;
-class QTimer;
 
+namespace calibration {
+class BackgroundWorkflow;
+class LaneCalibrationDevices;
+} // namespace calibration
 namespace engine {
 class Kestran;
 }
 namespace gate {
 class GateDevices;
 }
+namespace views {
+class GLWidget;
+}
+namespace workflow {
+class MeasuringCycle;
+class UnbuiltPeripherals;
+struct Field;
+enum class Lamp;
+} // namespace workflow
 
 namespace ui {
 
@@ -31,13 +46,20 @@ struct RecordViews;
 
 // The station's main window: the frameless 1280 × 720 measuring screen with the pages that slide in over
 // it, the scanner lamps, the progress gauge and the status line. It owns the engine and the gate's
-// devices (GateDevices) for its whole life.
+// devices (GateDevices), the measuring cycle (workflow::MeasuringCycle) with its peripherals, and the
+// background commands (calibration::BackgroundWorkflow) for its whole life.
 //
-// The slots are grouped by source file: the shell (pages, change of user, 3D view, keys, exit) in
-// NoFramMainShell.cpp and NoFramMain3D.cpp, system start and stop with the lamps in
-// NoFramMainSystem.cpp, the pages themselves in NoFramMainPages.cpp (one line each), stored records
-// (printing, browsing, the preview) in NoFramMainRecords.cpp. Other slot groups (measuring cycle,
-// background, remote link, settings) live in files of their own.
+// The measuring screen shows the cycle's form (workflow::MeasureForm): after every step of the cycle
+// the window applies what differs, and what the operator types goes into the form. The form is the one
+// source of the status line, the lamps, the gauge, the buttons of the measuring cycle and the status
+// code for the control host; the window's other slots write their texts and lamps there too. Whether the
+// devices run and whether a background is ready is kept by the cycle (the background commands ask it).
+//
+// The slots are grouped by source file: the shell (pages, change of user, keys, exit) in
+// NoFramMainShell.cpp, the 3D view in NoFramMain3D.cpp, system start and stop in NoFramMainSystem.cpp,
+// the measuring cycle in NoFramMainMeasuring.cpp, the background in NoFramMainBackground.cpp, the pages
+// themselves in NoFramMainPages.cpp (one line each), stored records (printing, browsing, the preview) in
+// NoFramMainRecords.cpp; the peripherals are made in MakePeripherals.cpp.
 //
 // Threading: everything here runs on the user-interface thread; device notifications arrive queued.
 class NoFramMain : public QWidget
@@ -61,46 +83,37 @@ public:
     static constexpr QRect kView3DGeometry{378, 427, 520, 270};
     static constexpr QRect kView3DMaximised{0, 20, 1280, 700};
 
-    // The window's own state, read by the other slot groups and by tests.
-    struct WindowState
-    {
-        bool systemRunning = false; // the devices were started successfully
-        bool backgroundReady = false;
-        bool leftBackgroundOk = false;
-        bool rightBackgroundOk = false;
-        int hostStatusCode = 1; // last status code for the control host
-    };
-
     explicit NoFramMain(const StationContext& context, QWidget* parent = nullptr);
     ~NoFramMain() override;
 
     MainForm& form() { return form_; }
     engine::Kestran& kestran();
     gate::GateDevices& devices() { return *devices_; }
+    workflow::MeasuringCycle& cycle() { return *cycle_; }
+    calibration::BackgroundWorkflow& background() { return *backgroundCommands_; }
     workflow::Session& session() { return *context_.session; }
     workflow::Dialogs& dialogs() { return *context_.dialogs; }
     sys::WallClock& clock() { return *context_.clock; }
     const StationPauses& pauses() const { return context_.pauses; }
-    const WindowState& state() const { return state_; }
-    ScannerLamps& lamps() { return *lamps_; }
+    const ScannerLamps& lamps() const { return *lamps_; }
 
     QWidget* page(Page page) const { return pages_[size_t(page)]; }
     bool pageOpen(Page page) const { return pageOpen_[size_t(page)]; }
     ChangeUserPanel* changeUserPanel() const { return changeUserPanel_; }
     bool changeUserOpen() const { return changeUserOpen_; }
     int pendingAdminPage() const { return pendingAdminPage_; }
-    QWidget* view3D() const { return view3D_; }
+    views::GLWidget* view3D() const { return view3D_; }
     bool view3DMaximised() const { return view3DMaximised_; }
-    const Camera& camera3D() const { return camera3D_; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
-    QTimer* autoCheckTimer() const { return autoCheckTimer_; }
-    // The record on screen (a saved or browsed one, with its time and pictures), as the report prints it.
+    // The record on screen (a saved or browsed one, with its time and pictures), as the report prints it:
+    // the measuring cycle's.
     records::StoredRecordState& storedRecord();
 
-    // The status line (lb_InfoLabel): every status text of the workflow goes here.
+public slots:
+    // The status line (lb_InfoLabel): every status text of the workflow goes here (through the
+    // measuring form, which the screen shows).
     void setStatus(const QString& text);
 
-public slots:
     // --- shell (NoFramMainShell.cpp) ---
     void widgetUsersInOut();
     void widgetSystemSettingInOut();
@@ -130,6 +143,17 @@ public slots:
     void goback();
     void gonext();
 
+    // --- the measuring cycle (NoFramMainMeasuring.cpp) ---
+    void NewMeasurement();
+    void StartMeasure();
+    void savedata();
+    void OfflineTest();
+    void QueryVehicleInfo();
+
+    // --- the background (NoFramMainBackground.cpp) ---
+    void VSSystemBuildBackground();
+    void VSSystemReadBackground();
+
 signals:
     // A page is about to slide open (the print preview fills its report on it).
     void pageOpening(ui::NoFramMain::Page page);
@@ -148,16 +172,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A value field of the form and the widget that shows it (a line edit, or a combo box's edit text).
+    struct FieldBinding
+    {
+        workflow::Field* field;
+        QLineEdit* edit = nullptr;
+        QComboBox* combo = nullptr;
+    };
+
     // Construction steps.
     void createPages();
+    void setUpVehicleTypes();
     void setUpValidators();
     void setUpGauge();
     void loadStationRow();
     void connectShell();
     void connectSystem();
     void create3DView();
+    void createCycle();
+    void connectMeasuring();
+    void createBackground();
     void createRecordViews();
     void connectRecords();
+    // A loaded record's fields, pictures and locks become the measuring form's.
+    void takeRecordIntoForm();
 
     // Pages and panels.
     void togglePage(Page page);
@@ -167,20 +205,35 @@ private:
     void closeChangeUserPanel();
     void closeEverything();
     void slide(QPropertyAnimation* animation, const QRect& target);
+    void slidePage(size_t index, bool open);
 
-    // 3D view.
-    void apply3DCamera(const Camera& camera);
+    // The measuring screen.
+    void applyForm();
+    void apply3DView();
+    void showPicture(int camera, const QString& path);
+    void setLamps(workflow::Lamp left, workflow::Lamp front, workflow::Lamp right);
 
     // System start and stop.
     void syncClockWithPlatform();
     void stopDevices(bool fromShutdownCommand);
     void showSystemButton(bool running);
 
+    // Destroyed in reverse order: the cycle and the background commands before the peripherals, the
+    // peripherals before the devices they may use.
     StationContext context_;
     std::unique_ptr<gate::GateDevices> devices_;
+    std::unique_ptr<calibration::LaneCalibrationDevices> calibrationDevices_;
+    std::unique_ptr<workflow::UnbuiltPeripherals> peripherals_;
+    std::unique_ptr<workflow::MeasuringCycle> cycle_;
+    std::unique_ptr<calibration::BackgroundWorkflow> backgroundCommands_;
     MainForm form_;
-    WindowState state_;
-    ScannerLamps* lamps_ = nullptr;
+    std::unique_ptr<ScannerLamps> lamps_;
+
+    // The measuring screen as last applied.
+    std::vector<FieldBinding> fieldBindings_;
+    bool applyingForm_ = false;
+    int shownViewRevision_ = -1;
+    std::optional<bool> shownBackgroundReady_;
 
     std::array<QWidget*, kPageCount> pages_{};
     std::array<bool, kPageCount> pageOpen_{};
@@ -190,17 +243,13 @@ private:
     bool changeUserOpen_ = false;
     int pendingAdminPage_ = kPendingNone;
 
-    QWidget* view3D_ = nullptr;
+    views::GLWidget* view3D_ = nullptr;
     QPropertyAnimation* view3DAnimation_ = nullptr;
     bool view3DMaximised_ = false;
     QRect saved3DGeometry_;
-    Camera camera3D_;
 
     QSystemTrayIcon* trayIcon_ = nullptr;
-    QTimer* autoCheckTimer_ = nullptr;
     std::unique_ptr<RecordViews> records_;
-    records::StoredRecordState storedRecord_;
-    QString lastImageName_; // of the engine's last result
     QPixmap background_;
     bool deviceOperationRunning_ = false;
     bool exiting_ = false;

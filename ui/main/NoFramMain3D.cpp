@@ -1,10 +1,9 @@
 // The 3D point view of the measuring screen, all in one place: the view, its buttons, maximising and
 // the camera presets.
-#include "drivers/gate/GateDevices.h"
-#include "engine/Kestran.h"
 #include "ui/main/Log.h"
 #include "ui/main/NoFramMain.h"
 #include "views/GLWidget.h"
+#include "workflow/MeasuringCycle.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -35,7 +34,6 @@ void NoFramMain::create3DView()
     view3D_->setGeometry(kView3DGeometry);
     view3DAnimation_ = new QPropertyAnimation(view3D_, "geometry", this);
     view3DAnimation_->setEasingCurve(QEasingCurve::InOutSine);
-    camera3D_ = ConstructionCamera();
 
     // The view's buttons ride on the view, at its top right corner.
     auto* bar = new QWidget(view3D_);
@@ -91,35 +89,33 @@ void NoFramMain::widget3DResize()
     view3DMaximised_ = !view3DMaximised_;
 }
 
-void NoFramMain::apply3DCamera(const Camera& camera)
-{
-    camera3D_ = camera;
-    view3D_->update();
-}
+// The presets frame the last measured pass (its extent as the cycle took it with the result).
 
 void NoFramMain::widget3DFrontView()
 {
-    const auto [width, height, length] = kestran().Dimensions();
-    apply3DCamera(FrontViewCamera(length, height, storedRecord().showingStoredRecord));
+    const workflow::View3D& v = cycle_->form().view;
+    view3D_->showFrontView(v.length, v.height, cycle_->storedRecord().showingStoredRecord);
 }
 
 void NoFramMain::widget3DTopView()
 {
-    const auto [width, height, length] = kestran().Dimensions();
-    apply3DCamera(TopViewCamera(length, height));
+    const workflow::View3D& v = cycle_->form().view;
+    view3D_->showTopView(v.length, v.height);
 }
 
 void NoFramMain::widget3DLeftView()
 {
-    const auto [width, height, length] = kestran().Dimensions();
-    apply3DCamera(LeftViewCamera(length, height));
+    const workflow::View3D& v = cycle_->form().view;
+    view3D_->showLeftView(v.length, v.height);
 }
 
 void NoFramMain::Change3D2D(bool checked)
 {
-    // Switching to the outline clears the points; switching back draws nothing until the next pass.
-    if (!checked)
-        view3D_->update();
+    // Cleared: the points go until the next pass; set again, nothing changes.
+    if (checked)
+        return;
+    view3D_->clearProfiles();
+    view3D_->update();
 }
 
 } // namespace ui

@@ -1,5 +1,8 @@
 // The pages that slide in over the measuring screen. Each is a widget of its own; to build a page,
 // replace its placeholder below by the page's class, constructed with what it needs.
+#include "drivers/gate/GateDevices.h"
+#include "ui/calibration/CalibrationDevices.h"
+#include "ui/calibration/CalibrationPage.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
@@ -23,7 +26,9 @@ void NoFramMain::createPages()
     systemSetting = new PlaceholderPage(QStringLiteral("系统设定"), this);
     reportQuery = new ReportQueryPage(records_->browser, clock(), this);
     printPreview = new PrintPreviewPage(dialogs(), session(), records_->source, this);
-    calibration = new PlaceholderPage(QStringLiteral("标定辅助"), this);
+    calibrationDevices_ = std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(),
+                                                                                 devices_->right());
+    calibration = new calibration::CalibrationPage(calibrationDevices_.get(), this);
 
     static constexpr const char* kObjectNames[kPageCount] = {"widget_Users", "widget_SystemSetting",
                                                              "widget_ReportQuery", "widget_PrintPreview",
@@ -33,11 +38,22 @@ void NoFramMain::createPages()
         page->setObjectName(QString::fromLatin1(kObjectNames[i]));
         page->setGeometry(kPageClosed);
         page->raise();
-        pageAnimations_[size_t(i)] = new QPropertyAnimation(page, "geometry", this);
-        pageAnimations_[size_t(i)]->setEasingCurve(QEasingCurve::InOutSine);
-        // A page that offers its own way back slides shut through the window.
+        // A closed page is hidden once it has slid out: nothing of it takes the keyboard, and its views
+        // draw nothing.
+        page->hide();
+        auto* animation = new QPropertyAnimation(page, "geometry", this);
+        animation->setEasingCurve(QEasingCurve::InOutSine);
+        connect(animation, &QPropertyAnimation::finished, page, [this, i, page] {
+            if (!pageOpen_[size_t(i)])
+                page->hide();
+        });
+        pageAnimations_[size_t(i)] = animation;
+        // A page that offers its own way back slides shut through the window; its status texts go to
+        // the status line.
         if (page->metaObject()->indexOfSignal("closeRequested()") >= 0)
             connect(page, SIGNAL(closeRequested()), this, SLOT(pageCloseRequested()));
+        if (page->metaObject()->indexOfSignal("statusText(QString)") >= 0)
+            connect(page, SIGNAL(statusText(QString)), this, SLOT(setStatus(QString)));
     }
 
     changeUserPanel_ = new ChangeUserPanel(this);

@@ -58,16 +58,27 @@ void NoFramMain::slide(QPropertyAnimation* animation, const QRect& target)
     animation->start();
 }
 
+void NoFramMain::slidePage(size_t i, bool open)
+{
+    QWidget* page = pages_[i];
+    pageOpen_[i] = open;
+    if (open) {
+        page->show();
+        page->raise();
+        changeUserPanel_->raise();
+    }
+    slide(pageAnimations_[i], open ? kPageOpen : kPageClosed);
+    // Without an animation the page is out at once (else when its animation finishes).
+    if (!open && pageAnimations_[i]->state() != QAbstractAnimation::Running)
+        page->hide();
+}
+
 void NoFramMain::togglePage(Page page)
 {
     const size_t i = at(page);
-    if (!pageOpen_[i]) {
+    if (!pageOpen_[i])
         emit pageOpening(page);
-        pages_[i]->raise();
-        changeUserPanel_->raise();
-    }
-    slide(pageAnimations_[i], pageOpen_[i] ? kPageClosed : kPageOpen);
-    pageOpen_[i] = !pageOpen_[i];
+    slidePage(i, !pageOpen_[i]);
 }
 
 void NoFramMain::requestAdminPage(Page page, int pendingCode)
@@ -183,11 +194,9 @@ void NoFramMain::closeEverything()
         slide(view3DAnimation_, saved3DGeometry_.isValid() ? saved3DGeometry_ : kView3DGeometry);
         view3DMaximised_ = false;
     }
-    for (size_t i = 0; i < pages_.size(); ++i) {
+    for (size_t i = 0; i < pages_.size(); ++i)
         if (pageOpen_[i])
-            slide(pageAnimations_[i], kPageClosed);
-        pageOpen_[i] = false;
-    }
+            slidePage(i, false);
     if (changeUserOpen_ || changeUserPanel_->height() >= 51)
         closeChangeUserPanel();
     pendingAdminPage_ = kPendingNone;

@@ -1,4 +1,5 @@
-// System start and stop, and the scanner lamps that follow the devices.
+// System start and stop, and the scanner lamps that follow the devices. The cycle keeps whether the
+// devices run (a new measurement needs them).
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "drivers/gate/GateDevices.h"
@@ -7,9 +8,9 @@
 #include "sys/WallClock.h"
 #include "ui/main/Log.h"
 #include "ui/main/NoFramMain.h"
-#include "ui/main/ScannerLamps.h"
 #include "widgets/EventLoopPause.h"
 #include "workflow/Dialogs.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QCoreApplication>
@@ -19,19 +20,12 @@
 
 namespace ui {
 
+using workflow::Lamp;
+
 void NoFramMain::connectSystem()
 {
-    lamps_ = new ScannerLamps(form_.tb_LeftScaner, form_.tb_FrontScaner, form_.tb_RightScaner, this);
     connect(form_.tb_SystemInit, &QToolButton::clicked, this, &NoFramMain::VSSystemInit);
-
-    // The scanners notify from their acquisition threads; the lamps follow on this thread.
     gate::GateDevices& d = *devices_;
-    connect(d.left(), &scanners::ROD4Scanner::Scanning, lamps_, &ScannerLamps::leftScanned);
-    connect(d.right(), &scanners::ROD4Scanner::Scanning, lamps_, &ScannerLamps::rightScanned);
-    connect(d.front(), &scanners::ROD4ScannerFront::Scanning, lamps_, &ScannerLamps::frontScanned);
-    connect(d.left(), &scanners::ROD4Scanner::Waiting, lamps_, &ScannerLamps::leftWaiting);
-    connect(d.right(), &scanners::ROD4Scanner::Waiting, lamps_, &ScannerLamps::rightWaiting);
-    connect(d.front(), &scanners::ROD4ScannerFront::Waiting, lamps_, &ScannerLamps::frontWaiting);
 
     // The light curtain's start-up problems: a box for the operator; under remote control nothing
     // modal may stand in the way, so the status line.
@@ -73,16 +67,16 @@ void NoFramMain::stopDevices(bool fromShutdownCommand)
     kestran().Shutdown();
     // The scanners' threads have ended: notifications still queued from them must not repaint the lamps
     // after they turned red.
-    QCoreApplication::sendPostedEvents(lamps_, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(cycle_.get(), QEvent::MetaCall);
     widgets::PauseKeepingEventLoop(context_.pauses.afterShutdownMs);
     if (kestran().UpdateSystemState() != 1) {
         setStatus(QStringLiteral("系统关闭时遇到问题！"));
         return;
     }
-    lamps_->setAll(ScannerLamps::Colour::Red);
+    setLamps(Lamp::Red, Lamp::Red, Lamp::Red);
     setStatus(QStringLiteral("系统已关闭！"));
     showSystemButton(false);
-    state_.systemRunning = false;
+    cycle_->setSystemRunning(false);
     if (fromShutdownCommand)
         form_.tb_SystemInit->setEnabled(true);
 }
@@ -97,7 +91,7 @@ void NoFramMain::VSSystemInit()
     }
     deviceOperationRunning_ = true;
     syncClockWithPlatform();
-    if (state_.systemRunning) {
+    if (cycle_->systemRunning()) {
         stopDevices(false);
         deviceOperationRunning_ = false;
         return;
@@ -106,17 +100,19 @@ void NoFramMain::VSSystemInit()
     setStatus(QStringLiteral("系统启动中..."));
     engine::Kestran& engine = kestran();
     engine.Shutdown();
-    state_.systemRunning = engine.SystemInit();
+    // The light curtain is connected only when kingpin measurement is on at all; which pass measures the
+    // kingpin is the vehicle type's choice again once the devices run.
+    engine.SetKingpinEnabled(config::SettingBool(config::keys::user::AxisMeasurePinPos));
+    cycle_->setSystemRunning(engine.SystemInit());
+    cycle_->reapplyVehicleType();
     if (engine.UpdateSystemState() == 3) {
-        lamps_->setAll(ScannerLamps::Colour::Green);
+        setLamps(Lamp::Green, Lamp::Green, Lamp::Green);
         setStatus(QStringLiteral("系统启动成功！"));
         showSystemButton(true);
     } else {
-        using Colour = ScannerLamps::Colour;
-        auto colour = [](bool up) { return up ? Colour::Green : Colour::Red; };
-        lamps_->set(ScannerLamps::Lamp::Front, colour(engine.FrontReady() || engine.DistanceSensorPresent()));
-        lamps_->set(ScannerLamps::Lamp::Left, colour(engine.LeftReady()));
-        lamps_->set(ScannerLamps::Lamp::Right, colour(engine.RightReady()));
+        auto colour = [](bool up) { return up ? Lamp::Green : Lamp::Red; };
+        setLamps(colour(engine.LeftReady()), colour(engine.FrontReady() || engine.DistanceSensorPresent()),
+                 colour(engine.RightReady()));
         showSystemButton(false);
         setStatus(QStringLiteral("系统启动遇到问题，请再次尝试启动！"));
         qCWarning(lcWindow).noquote() << "the devices did not start:" << engine.InitError();

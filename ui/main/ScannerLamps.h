@@ -1,46 +1,34 @@
 #pragma once
 
+#include "workflow/MeasureForm.h"
+
 #include <QIcon>
-#include <QObject>
 
 class QToolButton;
 
 namespace ui {
 
-// The three scanner lamps of the measuring screen: red while a scanner is off or failed, green when it
-// is ready, blue and purple in turn on every scan notification (a measurement or a background build
-// from live scans is running).
-class ScannerLamps : public QObject
+// The three scanner lamps of the measuring screen as the measuring form gives their colours: red while
+// a scanner is off or failed, green when it is ready, blue and purple in turn while scans arrive (a
+// measurement or a background built from live scans). The form decides the colours; this shows them.
+class ScannerLamps
 {
-    Q_OBJECT
 public:
-    enum class Lamp { Left, Front, Right };
-    enum class Colour { Red, Green, Blue, Purple };
+    enum class Which { Left, Front, Right };
+    using Colour = workflow::Lamp;
 
-    ScannerLamps(QToolButton* left, QToolButton* front, QToolButton* right, QObject* parent = nullptr);
+    ScannerLamps(QToolButton* left, QToolButton* front, QToolButton* right);
 
-    void set(Lamp lamp, Colour colour);
-    void setAll(Colour colour);
-    Colour colour(Lamp lamp) const { return colours_[index(lamp)]; }
-
-public slots:
-    // A scan notification (the scanner's Scanning signal): the lamp turns blue or purple, whichever it
-    // was not.
-    void leftScanned() { blink(Lamp::Left); }
-    void frontScanned() { blink(Lamp::Front); }
-    void rightScanned() { blink(Lamp::Right); }
-    // The scanner is idle and ready (its Waiting signal).
-    void leftWaiting() { set(Lamp::Left, Colour::Green); }
-    void frontWaiting() { set(Lamp::Front, Colour::Green); }
-    void rightWaiting() { set(Lamp::Right, Colour::Green); }
+    // Shows the colour; a lamp that already shows it is not repainted (the scanners' notifications
+    // come with every scan).
+    void show(Which lamp, Colour colour);
+    Colour colour(Which lamp) const { return colours_[index(lamp)]; }
 
 private:
-    static int index(Lamp lamp) { return int(lamp); }
-    void blink(Lamp lamp);
+    static int index(Which lamp) { return int(lamp); }
 
     QToolButton* buttons_[3];
     Colour colours_[3] = {Colour::Red, Colour::Red, Colour::Red};
-    bool blinkFlags_[3] = {false, false, false};
     QIcon icons_[4];
 };
 

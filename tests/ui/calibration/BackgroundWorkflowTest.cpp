@@ -4,11 +4,11 @@
 #include "ui/calibration/BackgroundWorkflow.h"
 #include "apps/ProcessLines.h"
 #include "config/StationPaths.h"
-#include "drivers/scanners/LaneDevices.h"
+#include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "sys/Tcp.h"
-#include "workflow/Dialogs.h"
 #include "workflow/Session.h"
 
 #include <QFileInfo>
@@ -23,33 +23,15 @@ using calibration::BackgroundWorkflow;
 
 namespace {
 
-// Answers the questions as the test says and remembers every box.
-class AnsweringDialogs : public workflow::Dialogs
-{
-public:
-    bool answer = true;
-    QStringList shown; // "title: text"
-
-    void information(const QString& title, const QString& text) override { shown << title + ": " + text; }
-    void warning(const QString& title, const QString& text) override { shown << title + ": " + text; }
-    void critical(const QString& title, const QString& text) override { shown << title + ": " + text; }
-    bool question(const QString& title, const QString& text) override
-    {
-        shown << title + ": " + text;
-        return answer;
-    }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString existingFolder(const QString&, const QString&) override { return {}; }
-};
-
-// What the window shows, as the workflow announces it, in order.
+// What the window shows, as the workflow announces it, in order, and the station's background flag
+// (the measuring cycle keeps it in the window).
 struct Screen
 {
     QStringList events;
     QString status;
-    QString icon;
-    QString leftLamp;
-    QString rightLamp;
+    bool ready = false;
+    bool leftLamp = false;
+    bool rightLamp = false;
     bool measuringButtons = false;
     bool save = true;
 
@@ -59,17 +41,21 @@ struct Screen
             status = t;
             events << "status " + t;
         });
-        QObject::connect(&w, &BackgroundWorkflow::backgroundIcon, [this](const QString& r) {
-            icon = r;
-            events << "icon " + r;
+        QObject::connect(&w, &BackgroundWorkflow::backgroundMade, [this](bool fromFiles) {
+            ready = true;
+            events << (fromFiles ? "ready from the files" : "ready");
         });
-        QObject::connect(&w, &BackgroundWorkflow::leftLamp, [this](const QString& r) {
-            leftLamp = r;
-            events << "left " + r;
+        QObject::connect(&w, &BackgroundWorkflow::backgroundCleared, [this] {
+            ready = false;
+            events << "cleared";
         });
-        QObject::connect(&w, &BackgroundWorkflow::rightLamp, [this](const QString& r) {
-            rightLamp = r;
-            events << "right " + r;
+        QObject::connect(&w, &BackgroundWorkflow::leftLampGreen, [this] {
+            leftLamp = true;
+            events << "left green";
+        });
+        QObject::connect(&w, &BackgroundWorkflow::rightLampGreen, [this] {
+            rightLamp = true;
+            events << "right green";
         });
         QObject::connect(&w, &BackgroundWorkflow::measuringButtonsEnabled, [this](bool on) {
             measuringButtons = on;
@@ -84,11 +70,7 @@ struct Screen
     }
 };
 
-const QString kGreenLamp = BackgroundWorkflow::kLampGreen;
-
-// The station's engine and scanners in a working directory of its own, assembled as the station's
-// owner of the engine does (the distance sensor and the light curtain are not needed here: the front
-// scanner answers and the kingpin is off).
+// The station's engine and devices in a working directory of its own, as the window has them.
 class BackgroundWorkflowTest : public ::testing::Test
 {
 protected:
@@ -99,7 +81,7 @@ protected:
     void TearDown() override
     {
         workflow.reset();
-        kestran.reset();
+        lane.reset();
         if (lanesim.state() != QProcess::NotRunning) {
             lanesim.write("quit\n");
             if (!lanesim.waitForFinished(5000))
@@ -127,13 +109,11 @@ protected:
 
     void assemble()
     {
-        lane = scanners::MakeLaneDevices(locks, scanners::ScannerWaits::None());
-        kestran = std::make_unique<engine::Kestran>();
-        kestran->SetWaits(engine::ProcessWaits::None());
+        lane = std::make_unique<gate::GateDevices>(gate::GateWaits::None());
+        kestran = &lane->kestran();
         kestran->SetImageDirectory({});
-        kestran->SetDevices(std::move(lane.devices), &locks.passage);
-        workflow = std::make_unique<BackgroundWorkflow>(*kestran, dialogs, session);
-        workflow->connectScanners(lane.left, lane.right);
+        workflow = std::make_unique<BackgroundWorkflow>(*kestran, dialogs, session, [this] { return screen.ready; });
+        workflow->connectScanners(lane->left(), lane->right());
         screen.watch(*workflow);
     }
 
@@ -150,10 +130,9 @@ protected:
 
     testsupport::WorkingDir dir;
     QProcess lanesim;
-    engine::PassageLocks locks;
-    scanners::LaneDevices lane;
-    std::unique_ptr<engine::Kestran> kestran;
-    AnsweringDialogs dialogs;
+    std::unique_ptr<gate::GateDevices> lane;
+    engine::Kestran* kestran = nullptr;
+    testsupport::ScriptedDialogs dialogs;
     workflow::Session session;
     std::unique_ptr<BackgroundWorkflow> workflow;
     Screen screen;
@@ -166,10 +145,10 @@ TEST_F(BackgroundWorkflowTest, LiveScansMakeBothBackgroundsAndTheirFiles)
     startDevices();
 
     workflow->VSSystemBuildBackground();
-    EXPECT_EQ(screen.events,
-              (QStringList{"status 系统正在创建测量环境背景，请稍候...", "measuring buttons 0", "save 0"}));
+    EXPECT_EQ(screen.events, (QStringList{"cleared", "status 系统正在创建测量环境背景，请稍候...",
+                                          "measuring buttons 0", "save 0"}));
     EXPECT_EQ(kestran->UpdateSystemState(), engine::kStateBuildingBackground);
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 
     // Reading the files now would replace the backgrounds under the build.
     screen.events.clear();
@@ -179,15 +158,14 @@ TEST_F(BackgroundWorkflowTest, LiveScansMakeBothBackgroundsAndTheirFiles)
 
     // Ten seconds' worth of scans at 100 a second.
     ASSERT_TRUE(QTest::qWaitFor([&] { return workflow->backgroundReady(); }, 30000));
-    EXPECT_EQ(screen.leftLamp, kGreenLamp);
-    EXPECT_EQ(screen.rightLamp, kGreenLamp);
-    EXPECT_EQ(screen.icon, BackgroundWorkflow::kIconBackgroundReady);
+    EXPECT_TRUE(screen.leftLamp);
+    EXPECT_TRUE(screen.rightLamp);
     EXPECT_EQ(screen.status, QStringLiteral("创建测量环境背景成功..."));
     EXPECT_TRUE(screen.measuringButtons);
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("Background/Left.bkg"))));
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("Background/Right.bkg"))));
     EXPECT_TRUE(waitForState(engine::kStateBackgroundReady));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 
     // With a background ready the state is 6: another build is not started.
     screen.events.clear();
@@ -196,8 +174,8 @@ TEST_F(BackgroundWorkflowTest, LiveScansMakeBothBackgroundsAndTheirFiles)
 
     // The saved files are read back.
     EXPECT_TRUE(workflow->VSSystemReadBackground());
-    EXPECT_EQ(screen.events, (QStringList{"icon " + BackgroundWorkflow::kIconBackgroundReady,
-                                          "status 读取测量环境背景成功...", "measuring buttons 1"}));
+    EXPECT_EQ(screen.events,
+              (QStringList{"ready from the files", "status 读取测量环境背景成功...", "measuring buttons 1"}));
     EXPECT_EQ(kestran->SystemState(), engine::kStateBackgroundReady);
 
     // Measuring: reading the files would replace the backgrounds the pass is tested against.
@@ -218,12 +196,11 @@ TEST_F(BackgroundWorkflowTest, AGeometryBackgroundArrivesQueuedAfterTheBuildsOwn
 
     workflow->VSSystemBuildBackground();
     // The scanners computed their backgrounds inside the call; the window hears of it afterwards.
-    EXPECT_EQ(screen.events,
-              (QStringList{"status 系统正在创建测量环境背景，请稍候...", "measuring buttons 0", "save 0"}));
+    EXPECT_EQ(screen.events, (QStringList{"cleared", "status 系统正在创建测量环境背景，请稍候...",
+                                          "measuring buttons 0", "save 0"}));
     EXPECT_FALSE(workflow->leftBackgroundOk());
     QCoreApplication::processEvents();
-    EXPECT_EQ(screen.events.mid(3), (QStringList{"left " + kGreenLamp, "right " + kGreenLamp,
-                                                 "icon " + BackgroundWorkflow::kIconBackgroundReady,
+    EXPECT_EQ(screen.events.mid(4), (QStringList{"left green", "right green", "ready",
                                                  "status 创建测量环境背景成功...", "measuring buttons 1"}));
     EXPECT_TRUE(workflow->backgroundReady());
     EXPECT_EQ(kestran->UpdateSystemState(), engine::kStateBackgroundReady);
@@ -244,20 +221,19 @@ TEST_F(BackgroundWorkflowTest, AfterARestartABackgroundIsRebuiltOnlyWhenTheOpera
     ASSERT_TRUE(workflow->backgroundReady());
 
     screen.events.clear();
-    dialogs.answer = false;
+    dialogs.otherwise = false;
     workflow->VSSystemBuildBackground();
-    EXPECT_EQ(dialogs.shown, (QStringList{"请确认: 系统测量环境背景已建立过，是否重新建立？"}));
+    EXPECT_EQ(dialogs.shown(), (QStringList{"question|请确认|系统测量环境背景已建立过，是否重新建立？"}));
     EXPECT_TRUE(screen.events.isEmpty());
     EXPECT_TRUE(workflow->backgroundReady());
     EXPECT_EQ(kestran->UpdateSystemState(), engine::kStateAcquiring);
 
-    dialogs.answer = true;
+    dialogs.otherwise = true;
     workflow->VSSystemBuildBackground();
-    EXPECT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(screen.events.first(), "icon " + BackgroundWorkflow::kIconNoBackground);
+    EXPECT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(screen.events.first(), "cleared");
     QCoreApplication::processEvents();
     EXPECT_TRUE(workflow->backgroundReady());
-    EXPECT_EQ(screen.icon, BackgroundWorkflow::kIconBackgroundReady);
 
     // Driven by the control host: rebuilt without a question.
     session.remoteControl = true;
@@ -265,14 +241,16 @@ TEST_F(BackgroundWorkflowTest, AfterARestartABackgroundIsRebuiltOnlyWhenTheOpera
     startDevices();
     screen.events.clear();
     workflow->VSSystemBuildBackground();
-    EXPECT_EQ(dialogs.shown.size(), 2);
-    EXPECT_EQ(screen.events.first(), "icon " + BackgroundWorkflow::kIconNoBackground);
+    EXPECT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(screen.events.first(), "cleared");
     EXPECT_FALSE(workflow->backgroundReady());
     QCoreApplication::processEvents();
     EXPECT_TRUE(workflow->backgroundReady());
 }
 
-TEST_F(BackgroundWorkflowTest, WithAutomaticMeasuringTheHostIsAnnouncedAlsoInRemoteControl)
+// The automatic cycle starts (the window's cycle tells the operator, or the status line under remote
+// control): no box of the background commands stands in the way of an unattended lane.
+TEST_F(BackgroundWorkflowTest, WithAutomaticMeasuringTheAutomaticCycleStarts)
 {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, config::kOrganisation, config::kApplication)
         .setValue(QStringLiteral("V1.0/AutoCheck"), 1);
@@ -282,7 +260,7 @@ TEST_F(BackgroundWorkflowTest, WithAutomaticMeasuringTheHostIsAnnouncedAlsoInRem
     startDevices();
     workflow->VSSystemBuildBackground();
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs.shown, (QStringList{"提示: 系统开始侦听控制指令"}));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(screen.events.last(), "automatic cycle");
 }
 
@@ -291,7 +269,7 @@ TEST_F(BackgroundWorkflowTest, ABuildNeedsRunningDevices)
     assemble(); // devices not started: system state 1
     workflow->VSSystemBuildBackground();
     EXPECT_TRUE(screen.events.isEmpty());
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(kestran->SystemState(), engine::kStateIdle);
 }
 
@@ -303,8 +281,7 @@ TEST_F(BackgroundWorkflowTest, MissingFilesAreReportedAndClearTheBackground)
     ASSERT_TRUE(workflow->backgroundReady());
     screen.events.clear();
     EXPECT_FALSE(workflow->VSSystemReadBackground());
-    EXPECT_EQ(screen.events, (QStringList{"icon " + BackgroundWorkflow::kIconNoBackground,
-                                          "status 读取测量环境背景失败，请确认已保存背景数据"}));
+    EXPECT_EQ(screen.events, (QStringList{"cleared", "status 读取测量环境背景失败，请确认已保存背景数据"}));
     EXPECT_FALSE(workflow->backgroundReady());
     EXPECT_EQ(kestran->SystemState(), 7);
 }
@@ -314,7 +291,7 @@ TEST_F(BackgroundWorkflowTest, OneSideAloneLeavesTheBuildingText)
     assemble();
     screen.status = BackgroundWorkflow::kBuilding;
     workflow->LeftBackgroundOk();
-    EXPECT_EQ(screen.events, (QStringList{"left " + kGreenLamp}));
+    EXPECT_EQ(screen.events, (QStringList{"left green"}));
     EXPECT_EQ(screen.status, BackgroundWorkflow::kBuilding);
     EXPECT_FALSE(workflow->backgroundReady());
     EXPECT_FALSE(screen.measuringButtons);

@@ -4,7 +4,7 @@
 #include "ui/calibration/CalibrationPage.h"
 #include "config/IniSettings.h"
 #include "config/StationPaths.h"
-#include "drivers/scanners/LaneDevices.h"
+#include "drivers/gate/GateDevices.h"
 #include "engine/BackgroundFile.h"
 #include "engine/Kestran.h"
 #include "support/TempDir.h"
@@ -47,10 +47,9 @@ protected:
     // The station as the window builds it, then the page.
     void open()
     {
-        lane = scanners::MakeLaneDevices(locks);
-        kestran = std::make_unique<engine::Kestran>();
-        kestran->SetDevices(std::move(lane.devices), &locks.passage);
-        devices = std::make_unique<calibration::LaneCalibrationDevices>(*kestran, lane.left, lane.right);
+        lane = std::make_unique<gate::GateDevices>();
+        kestran = &lane->kestran();
+        devices = std::make_unique<calibration::LaneCalibrationDevices>(*kestran, lane->left(), lane->right());
         page = std::make_unique<CalibrationPage>(devices.get());
         page->resize(1280, 700);
         page->show();
@@ -82,9 +81,8 @@ protected:
     QString storedText(const char* key) const { return stored(key).value_or(QVariant()).toString(); }
 
     testsupport::WorkingDir dir;
-    engine::PassageLocks locks;
-    scanners::LaneDevices lane;
-    std::unique_ptr<engine::Kestran> kestran;
+    std::unique_ptr<gate::GateDevices> lane;
+    engine::Kestran* kestran = nullptr;
     std::unique_ptr<calibration::LaneCalibrationDevices> devices;
     std::unique_ptr<CalibrationPage> page;
 };
@@ -142,7 +140,7 @@ TEST_F(CalibrationPageTest, ATypedValueIsWrittenWhenFinishedAndActs)
     // The background the left or right scanner computes from the detection area the engine holds.
     auto area = [this](bool left) {
         kestran->BuildBackgroundFromGeometry();
-        return (left ? lane.left : lane.right)->background();
+        return (left ? lane->left() : lane->right())->background();
     };
     auto geometry = [](int x, int y) { return engine::GeometryBackground(x, y, 265, 235, 0); };
     struct Case
@@ -157,7 +155,7 @@ TEST_F(CalibrationPageTest, ATypedValueIsWrittenWhenFinishedAndActs)
         {"sb_LeftScannerOffsetX", "OffsetLeft", -1650,
          [&] {
              EXPECT_EQ(view().leftOffset(), -1650);
-             EXPECT_EQ(lane.left->offset(), -1650);
+             EXPECT_EQ(lane->left()->offset(), -1650);
          }},
         {"sb_LeftScannerStart", "LeftStart", 270, {}},
         {"sb_LeftScannerEnd", "LeftEnd", 498, {}},
@@ -171,7 +169,7 @@ TEST_F(CalibrationPageTest, ATypedValueIsWrittenWhenFinishedAndActs)
         {"sb_RightScannerOffsetX", "OffsetRight", 1720,
          [&] {
              EXPECT_EQ(view().rightOffset(), 1720);
-             EXPECT_EQ(lane.right->offset(), 1720);
+             EXPECT_EQ(lane->right()->offset(), 1720);
          }},
         {"sb_RightY", "RightY", 4100, [&] { EXPECT_EQ(area(false), geometry(6000, 4100)); }},
         {"sb_RightX", "RightX", 5800,
@@ -217,13 +215,13 @@ TEST_F(CalibrationPageTest, KeystrokesWriteNothingUntilTheValueIsFinished)
     spin->selectAll();
     QTest::keyClicks(spin, QStringLiteral("-1650"));
     EXPECT_FALSE(QFileInfo::exists(config::IniPath()));
-    EXPECT_EQ(lane.left->offset(), 0);
+    EXPECT_EQ(lane->left()->offset(), 0);
     // Leaving the box finishes the value too. (The focus leaves as the box is told, not by moving
     // it: the test's window need not be the active one of the display.)
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(spin, &leave);
     EXPECT_EQ(storedText("OffsetLeft"), QStringLiteral("-1650"));
-    EXPECT_EQ(lane.left->offset(), -1650);
+    EXPECT_EQ(lane->left()->offset(), -1650);
     // A step of the arrows is a finished value.
     QTest::keyClick(spin, Qt::Key_Up);
     EXPECT_EQ(storedText("OffsetLeft"), QStringLiteral("-1649"));
@@ -336,7 +334,7 @@ TEST_F(CalibrationPageTest, AFileThatCannotBeWrittenIsReported)
     ASSERT_EQ(status.count(), 1);
     EXPECT_EQ(status.front().front().toString(), QStringLiteral("无法写入配置文件"));
     // What acts at once still does: the operator sees the marker where the scanner now measures.
-    EXPECT_EQ(lane.left->offset(), -1650);
+    EXPECT_EQ(lane->left()->offset(), -1650);
     EXPECT_EQ(view().leftOffset(), -1650);
 }
 
