@@ -248,6 +248,20 @@ TEST_F(RecordWindowTest, BrowseButtonsFillTheFieldsPicturesAnd3DView)
     EXPECT_EQ(stored.storedRecordTime, QStringLiteral("2024年05月07日00:00"));
     EXPECT_EQ(stored.storedImagePaths[3], newest.CapImg4);
 
+    // The loaded record is the measuring form's: the next step of the cycle (a scan) keeps it on screen,
+    // locked, with its pictures.
+    window->cycle().LeftScanning(0);
+    EXPECT_EQ(text("le_Serialnumber"), newest.id);
+    EXPECT_EQ(text("le_plateNo"), newest.carnumber);
+    EXPECT_EQ(text("le_length_m"), QStringLiteral("9560"));
+    EXPECT_EQ(text("le_CargoboxLength_m"), QStringLiteral("6990"));
+    EXPECT_EQ(field<QComboBox>("cb_VehicleType")->currentText(), newest.carstyle);
+    EXPECT_EQ(field<QComboBox>("cb_CheckType")->currentIndex(), 1);
+    for (const char* input : records::StoredRecordLockedInputs(false))
+        EXPECT_FALSE(field<QWidget>(input)->isEnabled()) << input;
+    EXPECT_TRUE(field<QLabel>("widget_FrontImage")->isVisible());
+    EXPECT_TRUE(window->form().tb_print->isEnabled());
+
     // The record's pass is in the 3D view, read by an engine of the browser's own.
     const views::PointCloud& shown = pointView()->pointCloud();
     EXPECT_TRUE(shown.drawn());
@@ -285,6 +299,15 @@ TEST_F(RecordWindowTest, BrowseButtonsFillTheFieldsPicturesAnd3DView)
         EXPECT_EQ(label->text(), QStringLiteral("图片丢失")) << name;
     }
     EXPECT_EQ(pointView()->pointCloud().pointCount(), 0);
+
+    // The next vehicle (as if the devices ran with a background): no stored record, the inputs open
+    // again.
+    window->cycle().setSystemRunning(true);
+    window->cycle().setBackgroundReady(workflow::MeasuringCycle::BackgroundSource::Built);
+    window->NewMeasurement();
+    EXPECT_FALSE(window->storedRecord().showingStoredRecord);
+    for (const char* input : {"le_plateNo", "le_VIN", "cb_VehicleType", "cb_CheckType", "le_length"})
+        EXPECT_TRUE(field<QWidget>(input)->isEnabled()) << input;
 }
 
 TEST_F(RecordWindowTest, PreviewShowsTheRecordOnScreen)
