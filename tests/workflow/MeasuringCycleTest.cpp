@@ -3,6 +3,7 @@
 #include "workflow/MeasuringCycle.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
+#include "support/TempDir.h"
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
 #include "engine/Kestran.h"

@@ -3,6 +3,7 @@
 #include "workflow/SaveRecord.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
+#include "support/TempDir.h"
 #include "config/Gbk.h"
 #include "records/Statements.h"
 #include "sys/WallClock.h"
