@@ -7,12 +7,14 @@
 #include "engine/Kestran.h"
 #include "startup/RunStation.h"
 #include "startup/SystemForLaser.h"
+#include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
 #include "ui/records/ReportQueryPage.h"
 #include "views/GLFormat.h"
 #include "workflow/Dialogs.h"
 #include "workflow/MeasuringCycle.h"
+#include "workflow/SerialNumbers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -109,6 +111,10 @@ template <typename W> void whenUp(std::function<void(W&)> act)
 void saveTruck(ui::NoFramMain& window)
 {
     workflow::MeasureForm& form = window.cycle().form();
+    if (form.serialNumber.text.isEmpty())
+        form.serialNumber.text = workflow::TakeSerialNumber(window.session(), window.clock().now().date(),
+                                                            workflow::StoreCounterSetting)
+                                     .serialNumber;
     form.plateNo.text = QStringLiteral("豫A12345");
     form.vin.text = QStringLiteral("LFV2A21K0A3000001");
     form.vehicleOwner.text = QStringLiteral("某某运输公司");
