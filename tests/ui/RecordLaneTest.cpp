@@ -74,10 +74,10 @@ protected:
         ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.60.3")), 0));
         const QString port = QString::number(probe.serverPort());
         probe.close();
-        ASSERT_TRUE(lanesimtest::StartServing(lanesim,
-                                              {"serve", "--port", port, "--control", "none", "--approach",
-                                               "1000", "--ini", folder.station()},
-                                              "\"ready\""));
+        ASSERT_TRUE(lanesimtest::StartServing(
+            lanesim,
+            {"serve", "--port", port, "--control", "none", "--approach", "1000", "--ini", folder.station()},
+            "\"ready\""));
 
         session.userName = QStringLiteral("admin");
         session.permission = QStringLiteral("管理员");

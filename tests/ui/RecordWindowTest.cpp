@@ -285,7 +285,8 @@ TEST_F(RecordWindowTest, BrowseButtonsFillTheFieldsPicturesAnd3DView)
 
     // A record whose pictures were deleted and whose pass is gone: "图片丢失", and an empty 3D view
     // rather than another vehicle's points.
-    records::MeasureRecord lost = StoredTruck(QStringLiteral("WW20240506020"), QStringLiteral("2024-0507 10:00"));
+    records::MeasureRecord lost =
+        StoredTruck(QStringLiteral("WW20240506020"), QStringLiteral("2024-0507 10:00"));
     lost.path = QStringLiteral("Datas//0//R20200101_000000$0.rec;");
     store(lost);
     QFile::remove(lost.CapImg1);
@@ -333,9 +334,9 @@ TEST_F(RecordWindowTest, PreviewShowsTheRecordOnScreen)
     Type(field("le_VehicleOwner"), QStringLiteral("某某运输公司"));
     Type(field("le_VIN"), QStringLiteral("LFV2A21K0A3000001"));
     Type(field<QComboBox>("cb_VehicleType")->lineEdit(), QStringLiteral("H11"));
-    const std::pair<const char*, const char*> values[] = {
-        {"le_length", "9600"},   {"le_width", "2500"},   {"le_height", "3200"},
-        {"le_length_m", "9581"}, {"le_width_m", "2490"}, {"le_height_m", "3207"}};
+    const std::pair<const char*, const char*> values[] = {{"le_length", "9600"},  {"le_width", "2500"},
+                                                          {"le_height", "3200"},  {"le_length_m", "9581"},
+                                                          {"le_width_m", "2490"}, {"le_height_m", "3207"}};
     for (const auto& [name, value] : values)
         Type(field(name), QString::fromLatin1(value));
     click(previewButton);
@@ -393,7 +394,8 @@ TEST_F(RecordWindowTest, PrintButtonPrintsTheRecordOnScreenThroughTheDialog)
     // New vehicle, 60 mm and 0.63 % too long: within 1 %.
     for (const char* value : {"XX检测站", "WW20240506003", "2024年05月06日23:59", "鄂A06003", "某某运输公司",
                               "H11 重型普通货车", "9500", "9560", "0.63", "合格"})
-        EXPECT_TRUE(facts.text.contains(QString::fromUtf8(value))) << value << "\n" << facts.text.toStdString();
+        EXPECT_TRUE(facts.text.contains(QString::fromUtf8(value))) << value << "\n"
+                                                                   << facts.text.toStdString();
     EXPECT_FALSE(facts.text.contains(QStringLiteral("不合格")));
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 

@@ -65,7 +65,8 @@ void NoFramMain::connectRecords()
     // The preview's own close button goes the way of PreviewClose, not through the pages' common one.
     disconnect(preview, &PrintPreviewPage::closeRequested, this, nullptr);
     connect(preview, &PrintPreviewPage::closeRequested, this, &NoFramMain::PreviewClose);
-    connect(preview, &PrintPreviewPage::hostStatus, this, [this](int code) { cycle_->form().hostStatusCode = code; });
+    connect(preview, &PrintPreviewPage::hostStatus, this,
+            [this](int code) { cycle_->form().hostStatusCode = code; });
     connect(form_.tb_print, &QToolButton::clicked, preview, &PrintPreviewPage::printHtml);
     connect(form_.tb_back, &QToolButton::clicked, this, &NoFramMain::goback);
     connect(form_.tb_gonext, &QToolButton::clicked, this, &NoFramMain::gonext);
