@@ -5,8 +5,9 @@
 # runs the station program with a scripted operator (kestran-tour) under Xvfb: it logs in as the
 # administrator, starts the devices and saves login.png, main.png and one picture per page that exists
 # (users.png, settings.png, calibration.png, query.png, report.png, ...) into DIR; a truck recorded on
-# the lane, replayed by the offline test, gives measured.png and pass3d.png (the maximised 3D view). Uses the build folder
-# named by KESTRAN_BUILD (default build/), building what it needs when that is missing.
+# the lane, replayed by the offline test, gives measured.png and pass3d.png (the maximised 3D view), and
+# saved, query.png with its record found and report.png with its report. Uses the build folder named by
+# KESTRAN_BUILD (default build/), building what it needs when that is missing.
 set -eu
 [ $# -eq 1 ] || { echo "usage: scripts/screenshots.sh DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -231,7 +231,7 @@ bool MeasuringCycle::prepareNewMeasurement()
         if (QFile::exists(picture) && !QFile::remove(picture))
             qCWarning(lcWorkflow).noquote() << "the last vehicle's picture" << picture << "cannot be removed";
     }
-    showingStoredRecord_ = false;
+    stored_.clear();
 
     resetPassage();
     form_.view.cloud.reset();
@@ -334,7 +334,7 @@ void MeasuringCycle::applyVehicleType(const QString& text, bool emptyStandardGro
     switches.measureKingpin = s.measureKingpin;
     switches.measureAxles = s.measureAxles;
     switches.platformConnected = session_.platformConnected;
-    switches.showingStoredRecord = showingStoredRecord_;
+    switches.showingStoredRecord = stored_.showingStoredRecord;
     const TypeSelection t = SelectVehicleType(text, switches);
 
     form_.vehicleType.text = text;
@@ -753,10 +753,8 @@ void MeasuringCycle::savedata()
     form_.hostStatusCode = lastSave_.hostStatusCode;
     if (!lastSave_.status.isEmpty())
         status(lastSave_.status);
-    if (lastSave_.stored) {
-        showingStoredRecord_ = true;
-        storedRecord_ = *lastSave_.stored;
-    }
+    if (lastSave_.stored)
+        stored_ = *lastSave_.stored;
     if (lastSave_.result == SaveOutcome::Result::Saved ||
         lastSave_.result == SaveOutcome::Result::InsertFailed)
         verdicts_ = lastSave_.verdicts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/StoredRecord.h"
 #include "workflow/Judgement.h"
 #include "workflow/MeasureForm.h"
 #include "workflow/Peripherals.h"
@@ -97,8 +98,11 @@ public:
     // The devices were started with kingpin measurement as the settings say: the engine takes it again
     // from the vehicle type on the screen (nothing typed is cleared).
     void reapplyVehicleType();
-    // Record browsing shows a stored record.
-    void setShowingStoredRecord(bool showing) { showingStoredRecord_ = showing; }
+    // The record on screen, the one place it is kept: the save step sets it to what it stored,
+    // NewMeasurement clears it, and record browsing sets it from a loaded row. While it is set, the
+    // report prints its time and pictures and a type change keeps the standard groups locked.
+    records::StoredRecordState& storedRecord() { return stored_; }
+    const records::StoredRecordState& storedRecord() const { return stored_; }
 
     // --- what the cycle knows ---
     // A pass was started (or an offline pass evaluated) and its result or failure has not arrived.
@@ -111,8 +115,6 @@ public:
     const QString& passStartTime() const { return passStartTime_; }
     const QString& resultImageName() const { return resultImageName_; }
     const PassSnapshot& lastPass() const { return lastPass_; }
-    bool showingStoredRecord() const { return showingStoredRecord_; }
-    const StoredRecordView& storedRecord() const { return storedRecord_; }
     const SaveOutcome& lastSave() const { return lastSave_; }
 
     // Connects the engine's notifications to the slots of the same names.
@@ -204,8 +206,7 @@ private:
     PassSnapshot lastPass_;
     int vehicleKind_ = 0;
     Verdicts verdicts_;
-    bool showingStoredRecord_ = false;
-    StoredRecordView storedRecord_;
+    records::StoredRecordState stored_;
     SaveOutcome lastSave_;
 
     // The automatic cycle.

@@ -413,7 +413,7 @@ SaveOutcome SaveMeasurement(const MeasureForm& form, const SavedPass& pass, cons
         ReportToPlatform(form, settings, deps, outcome.verdicts, tell);
 
     const std::array<QString, 4> pictures = ArchivePictures(settings, pass.imageName, stamp);
-    outcome.stored = StoredRecordView{now.toString(QStringLiteral("yyyy年MM月dd日hh:mm")), pictures};
+    outcome.stored = records::StoredRecordState{true, records::ReportTimeText(now), pictures};
 
     outcome.record = BuildMeasureRecord(form, settings, deps.session.userName, station.lineCode, saveTime,
                                         pass.recordPrefix, pictures);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/MeasureRecord.h"
+#include "records/StoredRecord.h"
 #include "workflow/Judgement.h"
 #include "workflow/MeasureForm.h"
 #include "workflow/Peripherals.h"
@@ -22,15 +23,6 @@ namespace workflow {
 
 class Dialogs;
 struct Session;
-
-// What the station keeps of a saved record for printing: the save time as the report shows it
-// ("yyyy年MM月dd日hh:mm") and the archived pictures (camera 1, camera 2, side view, top view; empty
-// where a picture was missing).
-struct StoredRecordView
-{
-    QString time;
-    std::array<QString, 4> imagePaths;
-};
 
 // The pass the form's result came from.
 struct SavedPass
@@ -61,9 +53,10 @@ struct SaveOutcome
     int hostStatusCode = 7;
     // The last text for the status line.
     QString status;
-    // Set once the pictures are archived (also when the insert then fails: the report can still be
-    // printed from the screen).
-    std::optional<StoredRecordView> stored;
+    // The record on screen once the pictures are archived (also when the insert then fails: the report
+    // can still be printed from the screen): the save time as the report shows it and the archived
+    // pictures (camera 1, camera 2, side view, top view; empty where a picture was missing).
+    std::optional<records::StoredRecordState> stored;
     records::MeasureRecord record;
     Verdicts verdicts;
 };

@@ -2,14 +2,19 @@
 // kestran does in the working directory (a station folder), logs in as the administrator, starts the
 // devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR.
 // With KESTRAN_TOUR_PASS naming a recorded pass (its "0.rec"), the operator's offline test replays it
-// and the measured screen and the maximised 3D view are saved too.
+// and the measured screen and the maximised 3D view are saved too; the truck's data are entered, it is
+// saved, and the record pages show it as the operator finds it with today's query.
 #include "engine/Kestran.h"
 #include "startup/RunStation.h"
 #include "startup/SystemForLaser.h"
+#include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
+#include "ui/records/ReportQueryPage.h"
 #include "views/GLFormat.h"
 #include "workflow/Dialogs.h"
+#include "workflow/MeasuringCycle.h"
+#include "workflow/SerialNumbers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 
@@ -100,6 +106,34 @@ template <typename W> void whenUp(std::function<void(W&)> act)
     poll->start(50);
 }
 
+// The measured truck's data as the operator enters them, saved; then found with today's query and
+// "查看记录", so that the record pages show it.
+void saveTruck(ui::NoFramMain& window)
+{
+    workflow::MeasureForm& form = window.cycle().form();
+    if (form.serialNumber.text.isEmpty())
+        form.serialNumber.text = workflow::TakeSerialNumber(window.session(), window.clock().now().date(),
+                                                            workflow::StoreCounterSetting)
+                                     .serialNumber;
+    form.plateNo.text = QStringLiteral("豫A12345");
+    form.vin.text = QStringLiteral("LFV2A21K0A3000001");
+    form.vehicleOwner.text = QStringLiteral("某某运输公司");
+    form.checkNo.text = QStringLiteral("1");
+    form.standard.length.text = QStringLiteral("9600");
+    form.standard.width.text = QStringLiteral("2500");
+    form.standard.height.text = QStringLiteral("3200");
+    QMetaObject::invokeMethod(&window, "savedata");
+    if (window.cycle().lastSave().result != workflow::SaveOutcome::Result::Saved) {
+        std::fprintf(stderr, "kestran-tour: the truck was not saved: the record pages stay empty\n");
+        return;
+    }
+    QMetaObject::invokeMethod(&window, "widgetReportQueryInOut");
+    auto* query = qobject_cast<ui::ReportQueryPage*>(window.page(ui::NoFramMain::Page::ReportQuery));
+    query->findChild<QPushButton*>(QStringLiteral("pb_Query"))->click();
+    query->table()->selectRow(0);
+    query->findChild<QPushButton*>(QStringLiteral("pb_QuerySelect"))->click();
+}
+
 void tourWindow(ui::NoFramMain& window)
 {
     // Lets the window paint before each picture.
@@ -128,12 +162,17 @@ void tourWindow(ui::NoFramMain& window)
         QMetaObject::invokeMethod(&window, "widget3DResize");
         settle();
         settle();
+        saveTruck(window);
+        settle();
     }
     for (const PageShot& shot : kPages) {
         QWidget* page = window.page(shot.page);
         if (qobject_cast<ui::PlaceholderPage*>(page))
             continue;
         QMetaObject::invokeMethod(&window, shot.slot);
+        // A page with a query shows what it finds.
+        if (auto* query = page->findChild<QPushButton*>(QStringLiteral("pb_Query")))
+            query->click();
         settle();
         save(window, shot.file);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -282,18 +282,19 @@ TEST_F(MainWindowTest, PagesForEveryone)
     logInAs(1004, "test", "用户");
     const auto window = makeWindow();
     QSignalSpy opening(window.get(), &NoFramMain::pageOpening);
-    for (const auto& [button, page] :
-         {std::pair{"tb_ReportQuery", Page::ReportQuery}, std::pair{"tb_Preview", Page::PrintPreview}}) {
-        QTest::mouseClick(child<QToolButton>(*window, button), Qt::LeftButton);
-        EXPECT_TRUE(window->pageOpen(page)) << button;
-        EXPECT_EQ(window->page(page)->geometry(), NoFramMain::kPageOpen);
-        // The placeholder's own way back.
-        QTest::mouseClick(window->page(page)->findChild<QPushButton*>("pb_PageBack"), Qt::LeftButton);
-        EXPECT_FALSE(window->pageOpen(page));
-        EXPECT_EQ(window->page(page)->geometry(), NoFramMain::kPageClosed);
-    }
-    ASSERT_EQ(opening.count(), 2);
-    EXPECT_EQ(opening[1][0].value<Page>(), Page::PrintPreview);
+    QTest::mouseClick(child<QToolButton>(*window, "tb_ReportQuery"), Qt::LeftButton);
+    EXPECT_TRUE(window->pageOpen(Page::ReportQuery));
+    EXPECT_EQ(window->page(Page::ReportQuery)->geometry(), NoFramMain::kPageOpen);
+    QTest::mouseClick(child<QPushButton>(*window, "pb_QueryReturn"), Qt::LeftButton);
+    EXPECT_FALSE(window->pageOpen(Page::ReportQuery));
+    EXPECT_EQ(window->page(Page::ReportQuery)->geometry(), NoFramMain::kPageClosed);
+    ASSERT_EQ(opening.count(), 1);
+    EXPECT_EQ(opening[0][0].value<Page>(), Page::ReportQuery);
+    // The preview of nothing measured stays shut (the operator is told why).
+    QTest::mouseClick(child<QToolButton>(*window, "tb_Preview"), Qt::LeftButton);
+    EXPECT_FALSE(window->pageOpen(Page::PrintPreview));
+    EXPECT_EQ(opening.count(), 1);
+    EXPECT_EQ(dialogs.boxes.size(), 1);
     EXPECT_FALSE(window->changeUserOpen());
 }
 

@@ -170,7 +170,7 @@ TEST_F(MeasuringLaneTest, VehiclesAreMeasuredAndSavedThroughTheWindow)
         EXPECT_EQ(cycle().form().hostStatusCode, 9);
         const QString serial = screen().le_Serialnumber->text();
         const QString prefix = cycle().lastPass().recordPrefix;
-        const std::array<QString, 4>& pictures = cycle().storedRecord().imagePaths;
+        const std::array<QString, 4>& pictures = cycle().storedRecord().storedImagePaths;
         // What the operator typed and chose, and what the screen shows as measured.
         testsupport::ExpectMeasureRow(serial, {serial,
                                                "豫A12345",

@@ -205,7 +205,7 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         cycle->savedata();
         ASSERT_EQ(form.hostStatusCode, 9) << form.status.toStdString();
         const QString prefix = cycle->lastPass().recordPrefix;
-        const std::array<QString, 4>& pictures = cycle->storedRecord().imagePaths;
+        const std::array<QString, 4>& pictures = cycle->storedRecord().storedImagePaths;
         testsupport::ExpectMeasureRow(
             form.serialNumber.text,
             {"01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text,

@@ -167,7 +167,9 @@ TEST_F(MeasuringCycleTest, NewMeasurementPreparesTheFormForTheNextVehicle)
     form.save.enabled = true;
     form.gauge = 100;
     testsupport::WriteFile(station.stationFile(QStringLiteral("VMTemp/1.jpg")), "the last vehicle");
-    cycle->setShowingStoredRecord(true);
+    // The last vehicle's record was saved (or browsed to).
+    cycle->storedRecord() = records::StoredRecordState{
+        true, QStringLiteral("2026年12月12日17:59"), {QStringLiteral("../DataImages/a_1.jpg")}};
     engine.SetMeasureMode(8);
 
     cycle->NewMeasurement();
@@ -183,7 +185,9 @@ TEST_F(MeasuringCycleTest, NewMeasurementPreparesTheFormForTheNextVehicle)
     EXPECT_TRUE(form.start.enabled);
     EXPECT_EQ(form.gauge, 0);
     EXPECT_FALSE(QFile::exists(station.stationFile(QStringLiteral("VMTemp/1.jpg"))));
-    EXPECT_FALSE(cycle->showingStoredRecord());
+    EXPECT_FALSE(cycle->storedRecord().showingStoredRecord);
+    EXPECT_TRUE(cycle->storedRecord().storedRecordTime.isEmpty());
+    EXPECT_TRUE(cycle->storedRecord().storedImagePaths[0].isEmpty());
     EXPECT_EQ(form.view.preset, workflow::View3D::Preset::Front);
     EXPECT_FALSE(form.view.cloud);
     EXPECT_TRUE(dialogs.shown().isEmpty());
@@ -367,7 +371,12 @@ TEST_F(MeasuringCycleTest, OfflineTestShowsARecordedPassThatCanBeSaved)
 
     cycle->savedata();
     EXPECT_EQ(form.hostStatusCode, 9) << form.status.toStdString();
-    EXPECT_TRUE(cycle->showingStoredRecord());
+    // The saved record is the one on screen: its save time and its archived result views print.
+    const records::StoredRecordState& stored = cycle->storedRecord();
+    EXPECT_TRUE(stored.showingStoredRecord);
+    EXPECT_EQ(stored.storedRecordTime, QStringLiteral("2026年12月13日08:00"));
+    EXPECT_TRUE(stored.storedImagePaths[2].endsWith(QStringLiteral("_111.jpg")));
+    EXPECT_TRUE(QFile::exists(stored.storedImagePaths[2]));
     QFile front(station.stationFile(prefix + "F.rec"));
     ASSERT_TRUE(front.open(QIODevice::ReadOnly));
     EXPECT_TRUE(front.readAll().endsWith(testsupport::ResultLineBytes(

@@ -202,8 +202,11 @@ TEST_F(SaveRecordTest, StoresTheRowArchivesThePicturesAndAppendsTheResultLine)
     EXPECT_FALSE(QFile::exists(station.stationFile(QStringLiteral("VMTemp/%1_2.jpg").arg(kImageName))));
     EXPECT_TRUE(QFile::exists(station.stationFile(QStringLiteral("VMTemp/1.jpg"))));
     ASSERT_TRUE(outcome.stored);
-    EXPECT_EQ(outcome.stored->time, QStringLiteral("2026年12月13日09:31"));
-    EXPECT_EQ(outcome.stored->imagePaths[2], archived("_111.jpg"));
+    EXPECT_TRUE(outcome.stored->showingStoredRecord);
+    EXPECT_EQ(outcome.stored->storedRecordTime, QStringLiteral("2026年12月13日09:31"));
+    EXPECT_EQ(outcome.stored->storedImagePaths,
+              (std::array<QString, 4>{archived("_1.jpg"), archived("_2.jpg"), archived("_111.jpg"),
+                                      archived("_222.jpg")}));
 
     // The result line, in GBK, after what the front scanner recorded.
     const QByteArray front = fileContent(station.stationFile(kPrefix + "F.rec"));

@@ -7,6 +7,7 @@
 #include "ui/calibration/CalibrationDevices.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/Log.h"
+#include "ui/main/RecordViews.h"
 #include "ui/main/ScannerLamps.h"
 #include "widgets/Frameless.h"
 #include "widgets/QCircularBar.h"
@@ -42,6 +43,7 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     createCycle();
     createBackground();
     create3DView();
+    createRecordViews();
     createPages();
 
     // 2. Pictures hidden until they exist.
@@ -66,6 +68,7 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     connectShell();
     connectSystem();
     connectMeasuring();
+    connectRecords();
 
     // 7. The station row: unit name and line code.
     loadStationRow();

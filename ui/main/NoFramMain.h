@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/StoredRecord.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/StationContext.h"
 
@@ -41,6 +42,7 @@ namespace ui {
 
 class ChangeUserPanel;
 class ScannerLamps;
+struct RecordViews;
 
 // The station's main window: the frameless 1280 × 720 measuring screen with the pages that slide in over
 // it, the scanner lamps, the progress gauge and the status line. It owns the engine and the gate's
@@ -56,7 +58,8 @@ class ScannerLamps;
 // The slots are grouped by source file: the shell (pages, change of user, keys, exit) in
 // NoFramMainShell.cpp, the 3D view in NoFramMain3D.cpp, system start and stop in NoFramMainSystem.cpp,
 // the measuring cycle in NoFramMainMeasuring.cpp, the background in NoFramMainBackground.cpp, the pages
-// themselves in NoFramMainPages.cpp (one line each); the peripherals are made in MakePeripherals.cpp.
+// themselves in NoFramMainPages.cpp (one line each), stored records (printing, browsing, the preview) in
+// NoFramMainRecords.cpp; the peripherals are made in MakePeripherals.cpp.
 //
 // Threading: everything here runs on the user-interface thread; device notifications arrive queued.
 class NoFramMain : public QWidget
@@ -102,6 +105,9 @@ public:
     views::GLWidget* view3D() const { return view3D_; }
     bool view3DMaximised() const { return view3DMaximised_; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    // The record on screen (a saved or browsed one, with its time and pictures), as the report prints it:
+    // the measuring cycle's.
+    records::StoredRecordState& storedRecord();
 
 public slots:
     // The status line (lb_InfoLabel): every status text of the workflow goes here (through the
@@ -129,6 +135,13 @@ public slots:
     // --- system start and stop (NoFramMainSystem.cpp) ---
     void VSSystemInit();
     void VSSystemSystemShutdown();
+
+    // --- stored records (NoFramMainRecords.cpp) ---
+    // Slides the print preview shut: when it is open, or stands higher than y = 200.
+    void PreviewClose();
+    // The record before / after the one on screen (tb_back, tb_gonext; the control host's 9 and 10).
+    void goback();
+    void gonext();
 
     // --- the measuring cycle (NoFramMainMeasuring.cpp) ---
     void NewMeasurement();
@@ -179,6 +192,10 @@ private:
     void createCycle();
     void connectMeasuring();
     void createBackground();
+    void createRecordViews();
+    void connectRecords();
+    // A loaded record's fields, pictures and locks become the measuring form's.
+    void takeRecordIntoForm();
 
     // Pages and panels.
     void togglePage(Page page);
@@ -232,6 +249,7 @@ private:
     QRect saved3DGeometry_;
 
     QSystemTrayIcon* trayIcon_ = nullptr;
+    std::unique_ptr<RecordViews> records_;
     QPixmap background_;
     bool deviceOperationRunning_ = false;
     bool exiting_ = false;

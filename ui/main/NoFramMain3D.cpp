@@ -96,7 +96,7 @@ void NoFramMain::widget3DResize()
 void NoFramMain::widget3DFrontView()
 {
     const workflow::View3D& v = cycle_->form().view;
-    view3D_->showFrontView(v.length, v.height, cycle_->showingStoredRecord());
+    view3D_->showFrontView(v.length, v.height, cycle_->storedRecord().showingStoredRecord);
 }
 
 void NoFramMain::widget3DTopView()

@@ -271,7 +271,7 @@ void NoFramMain::apply3DView()
     if (v.preset == workflow::View3D::Preset::Top)
         view3D_->showTopView(v.length, v.height);
     else
-        view3D_->showFrontView(v.length, v.height, cycle_->showingStoredRecord());
+        view3D_->showFrontView(v.length, v.height, cycle_->storedRecord().showingStoredRecord);
 }
 
 } // namespace ui

@@ -6,6 +6,9 @@
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
+#include "ui/main/RecordViews.h"
+#include "ui/records/PrintPreviewPage.h"
+#include "ui/records/ReportQueryPage.h"
 
 #include <QPropertyAnimation>
 
@@ -21,10 +24,10 @@ void NoFramMain::createPages()
 
     users = new PlaceholderPage(QStringLiteral("用户管理"), this);
     systemSetting = new PlaceholderPage(QStringLiteral("系统设定"), this);
-    reportQuery = new PlaceholderPage(QStringLiteral("数据查询"), this);
-    printPreview = new PlaceholderPage(QStringLiteral("打印预览"), this);
-    calibrationDevices_ =
-        std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(), devices_->right());
+    reportQuery = new ReportQueryPage(records_->browser, clock(), this);
+    printPreview = new PrintPreviewPage(dialogs(), session(), records_->source, this);
+    calibrationDevices_ = std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(),
+                                                                                 devices_->right());
     calibration = new calibration::CalibrationPage(calibrationDevices_.get(), this);
 
     static constexpr const char* kObjectNames[kPageCount] = {"widget_Users", "widget_SystemSetting",

@@ -128,11 +128,6 @@ void NoFramMain::widgetReportQueryInOut()
     togglePage(Page::ReportQuery);
 }
 
-void NoFramMain::widgetPrintPreviewInOut()
-{
-    togglePage(Page::PrintPreview);
-}
-
 // --- change of user ---
 
 void NoFramMain::openChangeUserPanel()

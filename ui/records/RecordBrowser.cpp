@@ -32,6 +32,7 @@ bool RecordBrowser::load(records::BrowseStep step, const QString& key)
     if (!result.ok || !result.record)
         return false;
     const records::MeasureRecord& record = *result.record;
+    emit loading();
 
     // Only a loaded row becomes the stored record: otherwise the report would print the time and the
     // pictures of whatever the window showed before.

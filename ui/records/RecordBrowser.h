@@ -39,6 +39,8 @@ public slots:
     bool gonext();
 
 signals:
+    // A row was found and is about to fill the window; recordLoaded follows once it has.
+    void loading();
     void recordLoaded(const QString& serialNumber);
 
 private:

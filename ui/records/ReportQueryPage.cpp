@@ -71,6 +71,10 @@ ReportQueryPage::ReportQueryPage(RecordBrowser& browser, const sys::WallClock& c
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setWordWrap(false);
+    // Selecting all rows means nothing with one record viewed at a time; the corner button stays, named.
+    table_->setCornerButtonEnabled(false);
+    if (auto* corner = table_->findChild<QAbstractButton*>())
+        corner->setAccessibleName(QStringLiteral("表格左上角"));
 
     QPushButton* select = PageButton("pb_QuerySelect", "查看记录", this);
     QPushButton* back = PageButton("pb_QueryReturn", "返回", this);
