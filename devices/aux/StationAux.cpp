@@ -151,7 +151,13 @@ void StationAux::wire()
         else
             say(text);
     });
-    connect(cameras_.get(), &Cameras::connectionFailed, this, &StationAux::cameraConnectionFailed);
+    connect(cameras_.get(), &Cameras::connectionFailed, this,
+            [this](int camera, int hostStatusCode, const QString& message) {
+                // A camera without an address is one the lane does not have (said in the log when the
+                // cameras were made), not one that failed.
+                if (cameras_->client(camera))
+                    emit cameraConnectionFailed(camera, hostStatusCode, message);
+            });
     connect(cameras_.get(), &Cameras::pictureReady, this, [this](int camera, const QString& path) {
         if (environment_.showPicture)
             environment_.showPicture(camera, path);

@@ -75,7 +75,9 @@ public:
     WeighingDevice& weighing() { return *weighing_; }
 
 signals:
-    // Once per camera at start(): the control host's status code (2, 3) and the text for the operator.
+    // Once per camera at start(), for a camera with an address that does not answer: the control
+    // host's status code (2, 3) and the text for the operator. A camera without an address is not
+    // installed and reported in the log only.
     void cameraConnectionFailed(int camera, int hostStatusCode, const QString& message);
     // The weighing device's reading, for edit_Weight.
     void weightRead(int kilograms);

@@ -209,9 +209,12 @@ TEST_F(AuxCycleTest, TheExitDevicesFollowTheCycle)
             << "camera " << n << " took its picture before the truck left";
     }
 
-    // The scale weighed the truck on the lane.
-    EXPECT_TRUE(lane->waitUntil([&] { return devices->weighing().lastWeight() == truth["kerbMass"].toInt(); }, 5));
-    EXPECT_GT(weights->count(), 0);
+    // The scale weighed the truck while it stood on it.
+    bool weighed = false;
+    for (const QList<QVariant>& read : *weights)
+        weighed = weighed || read[0].toInt() == truth["kerbMass"].toInt();
+    EXPECT_TRUE(weighed) << "the truck's mass " << truth["kerbMass"].toInt() << " in " << weights->count()
+                         << " readings";
 
     {
         SCOPED_TRACE("offline replay");
@@ -231,7 +234,8 @@ TEST_F(AuxCycleTest, TheExitDevicesFollowTheCycle)
         SCOPED_TRACE("over the speed limit");
         cycle->NewMeasurement();
         EXPECT_FALSE(QFile::exists(shown[0].second)) << "the last vehicle's pictures are gone";
-        ExpectShown(*lane, "号牌", "测量即将开始,请等待测量指令");
+        // The plate field keeps its text until the operator enters the next vehicle's.
+        ExpectShown(*lane, QStringLiteral("号牌") + form.plateNo.text, "测量即将开始,请等待测量指令");
         enterVehicle(QStringLiteral("K33 小型轿车"), QStringLiteral("粤B12345"), 4500, 1700, 1450);
         cycle->StartMeasure();
         ASSERT_TRUE(cycle->passOutstanding());

@@ -119,6 +119,21 @@ TEST_F(StationAuxTest, CamerasThatFailAreReportedAndTakeNoPicture)
     EXPECT_EQ(lanesimtest::Terminate(camera), 0);
 }
 
+// A lane without cameras: no address was ever set, so nothing is reported and nothing is asked for (the
+// default addresses are somebody's LAN).
+TEST_F(StationAuxTest, CamerasWithoutAnAddressAreNotInstalled)
+{
+    std::unique_ptr<aux::StationAux> devices = make();
+    QSignalSpy failed(devices.get(), &aux::StationAux::cameraConnectionFailed);
+    devices->start();
+    workflow::UnbuiltPeripherals unbuilt;
+    devices->over(unbuilt.peripherals()).cameras->captureVehicle();
+    QTest::qWait(50);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_TRUE(statusTexts.isEmpty());
+    EXPECT_EQ(warningsWith(QStringLiteral("is not set: no camera there")), 2);
+}
+
 // Whatever the screen cannot do, the cycle goes on: a missing port is said once in the log and never
 // on the status line; a missing library once on the status line; a refusal of the library is the
 // answer of the call it refused.

@@ -1,5 +1,6 @@
 #include "ui/main/NoFramMain.h"
 
+#include "devices/aux/StationAux.h"
 #include "drivers/gate/GateDevices.h"
 #include "records/Statements.h"
 #include "resources/Resources.h"
@@ -78,6 +79,9 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     autoCheckTimer_->setInterval(500);
     form_.cb_StartAxis->hide();
     form_.tb_TestOffline->hide();
+
+    // 12. The LED screen greets, the cameras connect, the axle sensor and the scale open.
+    createAuxDevices();
 }
 
 NoFramMain::~NoFramMain() = default;

@@ -15,6 +15,9 @@ class QPropertyAnimation;
 class QSystemTrayIcon;
 class QTimer;
 
+namespace aux {
+class StationAux;
+}
 namespace engine {
 class Kestran;
 }
@@ -81,6 +84,8 @@ public:
     const StationPauses& pauses() const { return context_.pauses; }
     const WindowState& state() const { return state_; }
     ScannerLamps& lamps() { return *lamps_; }
+    // The LED screen, the cameras, the axle sensor and the weighing device (NoFramMainAux.cpp).
+    aux::StationAux& auxDevices() { return *aux_; }
 
     QWidget* page(Page page) const { return pages_[size_t(page)]; }
     bool pageOpen(Page page) const { return pageOpen_[size_t(page)]; }
@@ -119,6 +124,10 @@ public slots:
     void VSSystemInit();
     void VSSystemSystemShutdown();
 
+    // --- auxiliary devices (NoFramMainAux.cpp) ---
+    // tb_GetWeight: the kerb mass from the weight file into le_TotalWeight_m.
+    void GetWeight();
+
 signals:
     // A page is about to slide open (the print preview fills its report on it).
     void pageOpening(ui::NoFramMain::Page page);
@@ -145,6 +154,7 @@ private:
     void connectShell();
     void connectSystem();
     void create3DView();
+    void createAuxDevices();
 
     // Pages and panels.
     void togglePage(Page page);
@@ -163,8 +173,13 @@ private:
     void stopDevices(bool fromShutdownCommand);
     void showSystemButton(bool running);
 
+    // Auxiliary devices.
+    void showCameraPicture(int camera, const QString& path);
+
     StationContext context_;
     std::unique_ptr<gate::GateDevices> devices_;
+    // After the gate's devices: it reads the front scanner's distance, so it goes first.
+    std::unique_ptr<aux::StationAux> aux_;
     MainForm form_;
     WindowState state_;
     ScannerLamps* lamps_ = nullptr;
