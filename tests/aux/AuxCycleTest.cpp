@@ -231,6 +231,28 @@ TEST_F(AuxCycleTest, TheExitDevicesFollowTheCycle)
     }
 
     {
+        SCOPED_TRACE("B12");
+        cycle->NewMeasurement();
+        ExpectShown(*lane, QStringLiteral("号牌") + form.plateNo.text, "测量即将开始,请等待测量指令");
+        enterVehicle(QStringLiteral("B12 重型厢式半挂车"), QStringLiteral("粤A54321"), 12000, 2550, 3900);
+        form.startAxis.index = 0; // counted from the second axle
+        cycle->StartMeasure();
+        ASSERT_TRUE(cycle->passOutstanding()) << form.status.toStdString();
+        ExpectShown(*lane, QStringLiteral("号牌粤A54321"), "请注意控制车速!");
+        const QJsonObject trailer = drive("B12", 1111);
+        ASSERT_TRUE(waitForPassEnd());
+        ASSERT_EQ(form.status, QStringLiteral("测量完成，请打印报表"));
+        lane->takeLed();
+        // A semi-trailer from its second axle: d[1] + 300, then d[2] + 300.
+        const QJsonArray at = trailer["axles"].toArray();
+        ASSERT_GE(at.size(), 4);
+        EXPECT_NEAR(form.measured.axisDis[0].text.toInt(), at[2].toInt() - at[1].toInt() + 300, 100);
+        EXPECT_NEAR(form.measured.axisDis[1].text.toInt(), at[3].toInt() - at[2].toInt() + 300, 100);
+    }
+    lane->next([](const QJsonObject&) { return false; }, 0.3);
+    lane->takeLed();
+
+    {
         SCOPED_TRACE("over the speed limit");
         cycle->NewMeasurement();
         EXPECT_FALSE(QFile::exists(shown[0].second)) << "the last vehicle's pictures are gone";
