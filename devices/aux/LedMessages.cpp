@@ -53,12 +53,14 @@ QString LedResultHeadline(std::optional<bool> outlinePassed)
 {
     if (!outlinePassed)
         return QStringLiteral("  测量结果:  ");
-    return QStringLiteral("测量结果:%1").arg(*outlinePassed ? QStringLiteral("合格") : QStringLiteral("不合格"));
+    return QStringLiteral("测量结果:%1")
+        .arg(*outlinePassed ? QStringLiteral("合格") : QStringLiteral("不合格"));
 }
 
 QString LedResultHeadline(const LedResult& result)
 {
-    return LedResultHeadline(LedShowsVerdict(result) ? std::optional<bool>(result.outlinePassed) : std::nullopt);
+    return LedResultHeadline(LedShowsVerdict(result) ? std::optional<bool>(result.outlinePassed)
+                                                     : std::nullopt);
 }
 
 LedMessage LedResultMessage(const QString& summary, std::optional<bool> outlinePassed)
@@ -69,7 +71,8 @@ LedMessage LedResultMessage(const QString& summary, std::optional<bool> outlineP
 LedMessage LedResultMessage(const LedResult& result)
 {
     return LedResultMessage(LedResultSummary(result.length, result.width, result.height),
-                            LedShowsVerdict(result) ? std::optional<bool>(result.outlinePassed) : std::nullopt);
+                            LedShowsVerdict(result) ? std::optional<bool>(result.outlinePassed)
+                                                    : std::nullopt);
 }
 
 } // namespace aux

@@ -1,7 +1,7 @@
 #include "devices/aux/StationAux.h"
 
-#include "config/Keys.h"
 #include "config/IniSettings.h"
+#include "config/Keys.h"
 #include "devices/aux/Log.h"
 
 namespace aux {
@@ -35,8 +35,7 @@ public:
     }
 
 private:
-    template <typename F>
-    std::optional<QString> call(F&& show)
+    template <typename F> std::optional<QString> call(F&& show)
     {
         answer_.reset();
         capturing_ = true;
@@ -123,14 +122,10 @@ StationAux::StationAux(AuxEnvironment environment, QObject* parent)
 
 StationAux::StationAux(AuxEnvironment environment, LedScreen::Options led, std::unique_ptr<Cameras> cameras,
                        QObject* parent)
-    : QObject(parent),
-      environment_(std::move(environment)),
-      led_(std::make_unique<LedScreen>(std::move(led))),
-      cameras_(std::move(cameras)),
-      axles_(std::make_unique<AxleSensor>()),
-      weighing_(std::make_unique<WeighingDevice>()),
-      ledView_(std::make_unique<Led>(*led_)),
-      picturesView_(std::make_unique<Pictures>(*cameras_)),
+    : QObject(parent), environment_(std::move(environment)),
+      led_(std::make_unique<LedScreen>(std::move(led))), cameras_(std::move(cameras)),
+      axles_(std::make_unique<AxleSensor>()), weighing_(std::make_unique<WeighingDevice>()),
+      ledView_(std::make_unique<Led>(*led_)), picturesView_(std::make_unique<Pictures>(*cameras_)),
       axlesView_(std::make_unique<Axles>(*axles_))
 {
     wire();
@@ -162,8 +157,7 @@ void StationAux::wire()
         if (environment_.showPicture)
             environment_.showPicture(camera, path);
     });
-    connect(cameras_.get(), &Cameras::pictureFailed, this,
-            [this](int, const QString& text) { say(text); });
+    connect(cameras_.get(), &Cameras::pictureFailed, this, [this](int, const QString& text) { say(text); });
     connect(weighing_.get(), &WeighingDevice::weightRead, this, &StationAux::weightRead);
     if (environment_.frontDistance)
         axles_->setDistanceSource(environment_.frontDistance);

@@ -42,11 +42,10 @@ protected:
         ASSERT_TRUE(station.openDatabase());
         engine::SetConsoleSink([](std::string_view) {});
         const QString d = station.root();
-        lane = std::make_unique<Lane>(QStringList{"--port", QString::number(lanesimtest::FreePort()),
-                                                  "--control", "none", "--approach", "1000", "--ini",
-                                                  station.station(), "--led", d + "/ttyLED", "--axle",
-                                                  d + "/ttyAXLE", "--weight", d + "/ttyWEIGHT", "--camera1",
-                                                  "127.0.61.1:0", "--camera2", "127.0.61.2:0"});
+        lane = std::make_unique<Lane>(QStringList{
+            "--port", QString::number(lanesimtest::FreePort()), "--control", "none", "--approach", "1000",
+            "--ini", station.station(), "--led", d + "/ttyLED", "--axle", d + "/ttyAXLE", "--weight",
+            d + "/ttyWEIGHT", "--camera1", "127.0.61.1:0", "--camera2", "127.0.61.2:0"});
         ASSERT_FALSE(lane->ready().isEmpty());
         // The speed of a pass is sensitive to threads held up on a busy machine (see LiveLaneTest).
         ASSERT_TRUE(config::WriteSetting(config::keys::engine::LimitVelocity.id, 1800));
@@ -63,7 +62,9 @@ protected:
 
         aux::AuxEnvironment environment;
         environment.status = [this](const QString& text) { statusTexts << text; };
-        environment.showPicture = [this](int camera, const QString& path) { shown << qMakePair(camera, path); };
+        environment.showPicture = [this](int camera, const QString& path) {
+            shown << qMakePair(camera, path);
+        };
         environment.frontDistance = [front = gate->front()] { return front->distance(); };
         environment.ledPauses = aux::LedPauses::None();
         environment.cameraWaits = aux::CameraWaits{50, 0};
@@ -73,15 +74,18 @@ protected:
         devices->start();
         ExpectShown(*lane, "车辆尺寸测量系统", "   欢迎您！  ");
 
-        cycle = std::make_unique<MeasuringCycle>(MeasuringCycle::Environment{
-            gate->kestran(), &gate->locks().passage, session, dialogs, clock,
-            devices->over(unbuilt.peripherals())});
+        cycle = std::make_unique<MeasuringCycle>(
+            MeasuringCycle::Environment{gate->kestran(), &gate->locks().passage, session, dialogs, clock,
+                                        devices->over(unbuilt.peripherals())});
         cycle->connectEngine();
-        QObject::connect(gate->left(), &scanners::ROD4Scanner::Scanning, cycle.get(), &MeasuringCycle::LeftScanning);
-        QObject::connect(gate->left(), &scanners::ROD4Scanner::Waiting, cycle.get(), &MeasuringCycle::LeftWaiting);
+        QObject::connect(gate->left(), &scanners::ROD4Scanner::Scanning, cycle.get(),
+                         &MeasuringCycle::LeftScanning);
+        QObject::connect(gate->left(), &scanners::ROD4Scanner::Waiting, cycle.get(),
+                         &MeasuringCycle::LeftWaiting);
         QObject::connect(gate->right(), &scanners::ROD4Scanner::Scanning, cycle.get(),
                          &MeasuringCycle::RightScanning);
-        QObject::connect(gate->right(), &scanners::ROD4Scanner::Waiting, cycle.get(), &MeasuringCycle::RightWaiting);
+        QObject::connect(gate->right(), &scanners::ROD4Scanner::Waiting, cycle.get(),
+                         &MeasuringCycle::RightWaiting);
         QObject::connect(gate->front(), &scanners::ROD4ScannerFront::Scanning, cycle.get(),
                          &MeasuringCycle::FrontScanning);
         QObject::connect(gate->front(), &scanners::ROD4ScannerFront::Waiting, cycle.get(),
@@ -185,16 +189,19 @@ TEST_F(AuxCycleTest, TheExitDevicesFollowTheCycle)
     ASSERT_GE(stations.size(), 2);
     for (qsizetype i = 0; i + 1 < stations.size() && i < 4; ++i) {
         const int distance = stations[i + 1].toInt() - stations[i].toInt();
-        EXPECT_NEAR(form.measured.axisDis[size_t(i)].text.toInt(), distance, 100) << "axle distance " << i + 1;
+        EXPECT_NEAR(form.measured.axisDis[size_t(i)].text.toInt(), distance, 100)
+            << "axle distance " << i + 1;
     }
     const std::array<QString, 4> liveAxles = {form.measured.axisDis[0].text, form.measured.axisDis[1].text,
                                               form.measured.axisDis[2].text, form.measured.axisDis[3].text};
     const QString prefix = cycle->lastPass().recordPrefix;
     const std::vector<aux::AxleSample> recorded = aux::ReadAxleBlock(prefix + QStringLiteral("F.rec"));
-    EXPECT_EQ(aux::FindAxles(recorded).size(), size_t(stations.size())) << "the samples recorded with the pass";
+    EXPECT_EQ(aux::FindAxles(recorded).size(), size_t(stations.size()))
+        << "the samples recorded with the pass";
 
     // The pictures: both cameras, taken after the truck left the gate, shown.
-    ASSERT_TRUE(lane->waitUntil([&] { return shown.size() == 2; }, 10)) << statusTexts.join('\n').toStdString();
+    ASSERT_TRUE(lane->waitUntil([&] { return shown.size() == 2; }, 10))
+        << statusTexts.join('\n').toStdString();
     for (int n = 1; n <= 2; ++n) {
         const QString path = shown[n - 1].second;
         EXPECT_EQ(shown[n - 1].first, n);

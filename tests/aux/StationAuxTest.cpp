@@ -1,10 +1,10 @@
 // The station's auxiliary devices as the measuring cycle sees them, when they fail: a camera that
 // refuses or does not take the login, an LED screen whose port or library is missing or refuses, an
 // axle sensor whose port never opened.
+#include "devices/aux/StationAux.h"
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/SerialDevices.h"
-#include "devices/aux/StationAux.h"
 #include "lanesim/LanesimProcess.h"
 #include "support/SignalWait.h"
 #include "support/TempDir.h"
@@ -91,9 +91,9 @@ TEST_F(StationAuxTest, CamerasThatFailAreReportedAndTakeNoPicture)
     const QString twin = QStringLiteral("127.0.61.5:%1").arg(sys::LocalPort(probe.get()));
     probe.reset();
     QProcess camera;
-    ASSERT_TRUE(lanesimtest::StartServing(camera,
-                                          {"camera", "--listen", twin, "--number", "2", "--password", "other"},
-                                          "lanesim camera: serving on " + twin.toLatin1()));
+    ASSERT_TRUE(lanesimtest::StartServing(
+        camera, {"camera", "--listen", twin, "--number", "2", "--password", "other"},
+        "lanesim camera: serving on " + twin.toLatin1()));
     ASSERT_TRUE(config::WriteSetting(user::FrontCameraIP.id, DeadAddress()));
     ASSERT_TRUE(config::WriteSetting(user::RearCameraIP.id, twin));
 
@@ -104,8 +104,10 @@ TEST_F(StationAuxTest, CamerasThatFailAreReportedAndTakeNoPicture)
     QList<QList<QVariant>> reports(failed.begin(), failed.end());
     std::sort(reports.begin(), reports.end(),
               [](const auto& a, const auto& b) { return a[0].toInt() < b[0].toInt(); });
-    EXPECT_EQ(reports[0], (QList<QVariant>{1, 2, QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？")}));
-    EXPECT_EQ(reports[1], (QList<QVariant>{2, 3, QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？")}));
+    EXPECT_EQ(reports[0], (QList<QVariant>{
+                              1, 2, QStringLiteral("一号相机连接失败，请检查连接是否正常，电源是否开启？")}));
+    EXPECT_EQ(reports[1], (QList<QVariant>{
+                              2, 3, QStringLiteral("二号相机连接失败，请检查连接是否正常，电源是否开启？")}));
 
     workflow::UnbuiltPeripherals unbuilt;
     const workflow::Peripherals peripherals = devices->over(unbuilt.peripherals());
@@ -115,7 +117,8 @@ TEST_F(StationAuxTest, CamerasThatFailAreReportedAndTakeNoPicture)
     EXPECT_EQ(statusTexts, (QStringList{QStringLiteral("一号相机抓拍失败：无法连接"),
                                         QStringLiteral("二号相机抓拍失败：登录名或口令错误")}));
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_FALSE(QFile::exists(QStringLiteral("VMTemp/1.jpg")) || QFile::exists(QStringLiteral("VMTemp/2.jpg")));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("VMTemp/1.jpg")) ||
+                 QFile::exists(QStringLiteral("VMTemp/2.jpg")));
     EXPECT_EQ(lanesimtest::Terminate(camera), 0);
 }
 
@@ -155,12 +158,33 @@ TEST_F(StationAuxTest, AnLedScreenThatCannotShowIsSaidOnce)
     const Case cases[] = {
         // The serial screen's verdict goes to the status line, whether or not the port is there.
         {"serial port missing", 2, absent, {}, nullptr, {}, std::nullopt, QStringLiteral("测量结果:合格"), 1},
-        {"library missing", 1, {}, absent + QStringLiteral(".so"), nullptr,
-         {QStringLiteral("LED屏控制库无法加载，LED屏不显示")}, std::nullopt, std::nullopt, 0},
-        {"library refuses the text", 1, {}, QStringLiteral(KESTRAN_LED_LIBRARY_TWIN), "User_AddText", {},
-         QStringLiteral("Led文本数据提交失败！"), QStringLiteral("Led文本数据提交失败！"), 0},
-        {"library refuses to send", 1, {}, QStringLiteral(KESTRAN_LED_LIBRARY_TWIN), "User_SendToScreen", {},
-         QStringLiteral("Led数据发送失败！"), QStringLiteral("Led数据发送失败！"), 0},
+        {"library missing",
+         1,
+         {},
+         absent + QStringLiteral(".so"),
+         nullptr,
+         {QStringLiteral("LED屏控制库无法加载，LED屏不显示")},
+         std::nullopt,
+         std::nullopt,
+         0},
+        {"library refuses the text",
+         1,
+         {},
+         QStringLiteral(KESTRAN_LED_LIBRARY_TWIN),
+         "User_AddText",
+         {},
+         QStringLiteral("Led文本数据提交失败！"),
+         QStringLiteral("Led文本数据提交失败！"),
+         0},
+        {"library refuses to send",
+         1,
+         {},
+         QStringLiteral(KESTRAN_LED_LIBRARY_TWIN),
+         "User_SendToScreen",
+         {},
+         QStringLiteral("Led数据发送失败！"),
+         QStringLiteral("Led数据发送失败！"),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,7 +193,8 @@ TEST_F(StationAuxTest, AnLedScreenThatCannotShowIsSaidOnce)
         qunsetenv("KESTRAN_LED_LIBRARY_REFUSE");
         ASSERT_TRUE(config::WriteSetting(config::keys::led::LEDType.id, c.ledType));
         ASSERT_TRUE(config::WriteSetting(config::keys::led::LEDPort.id, 9));
-        ASSERT_TRUE(config::WriteSetting({config::Store::Ini, config::kSerialDevicesSection, "COM9"}, c.port));
+        ASSERT_TRUE(
+            config::WriteSetting({config::Store::Ini, config::kSerialDevicesSection, "COM9"}, c.port));
         ASSERT_TRUE(config::WriteSetting(config::keys::led::LibraryPath.id, c.library));
 
         std::unique_ptr<aux::StationAux> devices = make();
@@ -182,7 +207,8 @@ TEST_F(StationAuxTest, AnLedScreenThatCannotShowIsSaidOnce)
         workflow::LedScreen& led = *devices->over(unbuilt.peripherals()).led;
         EXPECT_EQ(led.showWaiting(QStringLiteral("豫A12345")), c.answer);
         EXPECT_EQ(led.showMeasuring(QStringLiteral("豫A12345")), c.answer);
-        EXPECT_EQ(led.showResult({QStringLiteral("整车长:9600mm,宽:2500mm,高:3200mm."), true}), c.resultAnswer);
+        EXPECT_EQ(led.showResult({QStringLiteral("整车长:9600mm,宽:2500mm,高:3200mm."), true}),
+                  c.resultAnswer);
         EXPECT_EQ(led.showOverSpeed(), c.answer);
         devices->farewell();
         EXPECT_EQ(statusTexts, c.statusAtStart) << "said again";

@@ -29,8 +29,8 @@
 
 namespace {
 
-using lanesimtest::FreePort;
 using lanesimtest::ExpectShown;
+using lanesimtest::FreePort;
 using lanesimtest::Lane;
 
 class LanesimAux : public ::testing::Test

@@ -105,12 +105,14 @@ TEST_F(AuxWindowTest, TheExitDevicesFromOpeningToLeaving)
     EXPECT_FALSE(front->isVisible() || rear->isVisible());
     workflow::UnbuiltPeripherals unbuilt;
     window->auxDevices().over(unbuilt.peripherals()).cameras->captureVehicle();
-    ASSERT_TRUE(lane->waitUntil([&] { return front->isVisible() && rear->isVisible(); }, 10)) << status().toStdString();
+    ASSERT_TRUE(lane->waitUntil([&] { return front->isVisible() && rear->isVisible(); }, 10))
+        << status().toStdString();
     for (QLabel* label : {front, rear}) {
         SCOPED_TRACE(label->objectName().toStdString());
         EXPECT_GT(Colours(label->grab().toImage()), 20u);
     }
-    EXPECT_TRUE(QFile::exists(QStringLiteral("VMTemp/1.jpg")) && QFile::exists(QStringLiteral("VMTemp/2.jpg")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("VMTemp/1.jpg")) &&
+                QFile::exists(QStringLiteral("VMTemp/2.jpg")));
 
     // The kerb mass from the weight file: missing, then written by the scale's program.
     const QString weightFile = folder.file(QStringLiteral("Weight.txt"));
