@@ -4,6 +4,8 @@
 #include "config/Keys.h"
 #include "devices/aux/Log.h"
 
+#include <utility>
+
 namespace aux {
 
 // The screen's own texts for the status line come as a signal during the call; the cycle wants them

@@ -47,7 +47,7 @@ class StationAux : public QObject
 public:
     // The devices from the settings: [LED], V1.0 camera addresses and login, [Paths] ImageDirectory.
     explicit StationAux(AuxEnvironment environment, QObject* parent = nullptr);
-    // Given devices (the tests' cameras at the twins' addresses, say).
+    // With the LED screen's options and the cameras given.
     StationAux(AuxEnvironment environment, LedScreen::Options led, std::unique_ptr<Cameras> cameras,
                QObject* parent = nullptr);
     ~StationAux() override;
