@@ -34,6 +34,7 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     setObjectName(QStringLiteral("NoFramMain"));
     setFixedSize(1280, 720);
     setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
+    createAuxDevices(); // before the measuring cycle that drives them; they start at 12
     form_.setupUi(this);
     create3DView();
     createPages();
@@ -81,7 +82,7 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     form_.tb_TestOffline->hide();
 
     // 12. The LED screen greets, the cameras connect, the axle sensor and the scale open.
-    createAuxDevices();
+    startAuxDevices();
 }
 
 NoFramMain::~NoFramMain() = default;

@@ -155,6 +155,7 @@ private:
     void connectSystem();
     void create3DView();
     void createAuxDevices();
+    void startAuxDevices();
 
     // Pages and panels.
     void togglePage(Page page);

@@ -42,7 +42,10 @@ void NoFramMain::createAuxDevices()
     });
     // The exit was confirmed: the screen says goodbye before the devices stop.
     connect(this, &NoFramMain::Exiting, aux_.get(), &aux::StationAux::farewell);
+}
 
+void NoFramMain::startAuxDevices()
+{
     aux_->start();
 }
 
