@@ -49,18 +49,30 @@ bool LedShowsVerdict(const LedResult& result)
     return result.notShowResult != 1 && result.standardsGiven;
 }
 
-QString LedResultHeadline(const LedResult& result)
+QString LedResultHeadline(std::optional<bool> outlinePassed)
 {
-    if (!LedShowsVerdict(result))
+    if (!outlinePassed)
         return QStringLiteral("  测量结果:  ");
     return QStringLiteral("测量结果:%1")
-        .arg(result.outlinePassed ? QStringLiteral("合格") : QStringLiteral("不合格"));
+        .arg(*outlinePassed ? QStringLiteral("合格") : QStringLiteral("不合格"));
+}
+
+QString LedResultHeadline(const LedResult& result)
+{
+    return LedResultHeadline(LedShowsVerdict(result) ? std::optional<bool>(result.outlinePassed)
+                                                     : std::nullopt);
+}
+
+LedMessage LedResultMessage(const QString& summary, std::optional<bool> outlinePassed)
+{
+    return {LedLibraryText{summary, 12, 1}, {LedResultHeadline(outlinePassed), summary, kLedLine2Waiting}};
 }
 
 LedMessage LedResultMessage(const LedResult& result)
 {
-    const QString summary = LedResultSummary(result.length, result.width, result.height);
-    return {LedLibraryText{summary, 12, 1}, {LedResultHeadline(result), summary, kLedLine2Waiting}};
+    return LedResultMessage(LedResultSummary(result.length, result.width, result.height),
+                            LedShowsVerdict(result) ? std::optional<bool>(result.outlinePassed)
+                                                    : std::nullopt);
 }
 
 } // namespace aux

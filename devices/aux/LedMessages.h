@@ -62,5 +62,8 @@ QString LedResultSummary(int length, int width, int height);
 QString LedResultHeadline(const LedResult& result);
 bool LedShowsVerdict(const LedResult& result);
 LedMessage LedResultMessage(const LedResult& result);
+// The same from a summary already made; the verdict only when it is shown at all.
+QString LedResultHeadline(std::optional<bool> outlinePassed);
+LedMessage LedResultMessage(const QString& summary, std::optional<bool> outlinePassed);
 
 } // namespace aux

@@ -97,9 +97,15 @@ void LedScreen::showMeasuring(const QString& plate)
 
 void LedScreen::showResult(const LedResult& result)
 {
-    show(LedResultMessage(result));
-    if (options_.kind == Kind::Serial && LedShowsVerdict(result))
-        emit statusText(LedResultHeadline(result));
+    showResult(LedResultSummary(result.length, result.width, result.height),
+               LedShowsVerdict(result) ? std::optional<bool>(result.outlinePassed) : std::nullopt);
+}
+
+void LedScreen::showResult(const QString& summary, std::optional<bool> outlinePassed)
+{
+    show(LedResultMessage(summary, outlinePassed));
+    if (options_.kind == Kind::Serial && outlinePassed)
+        emit statusText(LedResultHeadline(outlinePassed));
 }
 
 void LedScreen::showOverSpeed()

@@ -52,6 +52,8 @@ public:
     // ScanComplete, after the judgement. On the serial screen with the verdict shown, the headline
     // ("测量结果:合格"/"测量结果:不合格") also goes to the status line.
     void showResult(const LedResult& result);
+    // The same with the summary made by the caller; the verdict when it is shown at all.
+    void showResult(const QString& summary, std::optional<bool> outlinePassed);
     // VehicleSpeedIsOverSpeed: "超过限定车速".
     void showOverSpeed();
     // Leaving the program: the library's screen is closed, the serial screen greets again. Returns

@@ -1,5 +1,6 @@
 #include "ui/main/NoFramMain.h"
 
+#include "devices/aux/StationAux.h"
 #include "drivers/gate/GateDevices.h"
 #include "records/Statements.h"
 #include "resources/Resources.h"
@@ -38,6 +39,7 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     setObjectName(QStringLiteral("NoFramMain"));
     setFixedSize(1280, 720);
     setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
+    createAuxDevices(); // before the measuring cycle that drives them; they start at 12
     form_.setupUi(this);
     lamps_ = std::make_unique<ScannerLamps>(form_.tb_LeftScaner, form_.tb_FrontScaner, form_.tb_RightScaner);
     createCycle();
@@ -86,6 +88,9 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     form_.tb_TestOffline->hide();
     cycle_->form().gauge = int(form_.RoundBar6->value());
     applyForm();
+
+    // 12. The LED screen greets, the cameras connect, the axle sensor and the scale open.
+    startAuxDevices();
 }
 
 NoFramMain::~NoFramMain() = default;

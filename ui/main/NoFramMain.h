@@ -22,6 +22,9 @@ namespace calibration {
 class BackgroundWorkflow;
 class LaneCalibrationDevices;
 } // namespace calibration
+namespace aux {
+class StationAux;
+}
 namespace engine {
 class Kestran;
 }
@@ -96,6 +99,8 @@ public:
     sys::WallClock& clock() { return *context_.clock; }
     const StationPauses& pauses() const { return context_.pauses; }
     const ScannerLamps& lamps() const { return *lamps_; }
+    // The LED screen, the cameras, the axle sensor and the weighing device (NoFramMainAux.cpp).
+    aux::StationAux& auxDevices() { return *aux_; }
 
     QWidget* page(Page page) const { return pages_[size_t(page)]; }
     bool pageOpen(Page page) const { return pageOpen_[size_t(page)]; }
@@ -153,6 +158,9 @@ public slots:
     // --- the background (NoFramMainBackground.cpp) ---
     void VSSystemBuildBackground();
     void VSSystemReadBackground();
+    // --- auxiliary devices (NoFramMainAux.cpp) ---
+    // tb_GetWeight: the kerb mass from the weight file into le_TotalWeight_m.
+    void GetWeight();
 
 signals:
     // A page is about to slide open (the print preview fills its report on it).
@@ -196,6 +204,8 @@ private:
     void connectRecords();
     // A loaded record's fields, pictures and locks become the measuring form's.
     void takeRecordIntoForm();
+    void createAuxDevices();
+    void startAuxDevices();
 
     // Pages and panels.
     void togglePage(Page page);
@@ -222,6 +232,8 @@ private:
     // peripherals before the devices they may use.
     StationContext context_;
     std::unique_ptr<gate::GateDevices> devices_;
+    // The lane-exit devices read the front scanner's distance and serve the cycle as peripherals.
+    std::unique_ptr<aux::StationAux> aux_;
     std::unique_ptr<calibration::LaneCalibrationDevices> calibrationDevices_;
     std::unique_ptr<workflow::UnbuiltPeripherals> peripherals_;
     std::unique_ptr<workflow::MeasuringCycle> cycle_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/aux/Cameras.h"
+#include "devices/aux/SerialLed.h"
 #include "drivers/gate/GateDevices.h"
 
 #include <QDateTime>
@@ -40,6 +42,9 @@ struct StationContext
     // The devices' and the engine's waits. The station's default keeps the window's event loop turning
     // while the user-interface thread waits on a device.
     gate::GateWaits deviceWaits;
+    // The LED screen's pauses between its frames, the second camera's delay and the live pictures.
+    aux::LedPauses ledPauses;
+    aux::CameraWaits cameraWaits{50, 0}; // the measuring screen has no live view
     // The platform's server time, asked for with the station's address when the devices are started;
     // nothing when there is no platform link or it did not answer.
     std::function<std::optional<QDateTime>(const QString& localIp)> serverTime;
