@@ -3,6 +3,7 @@
 // One entry per lanesim subcommand; each gets the arguments after its own name (argv[0] is the
 // subcommand's name) and returns the process's exit status.
 int RunCmlCommand(int argc, char** argv);
+int RunHostCommand(int argc, char** argv);
 int RunOdsCommand(int argc, char** argv);
 int RunRecordCommand(int argc, char** argv);
 int RunRod4Command(int argc, char** argv);

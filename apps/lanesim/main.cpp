@@ -16,6 +16,7 @@ struct Subcommand
 
 constexpr Subcommand kSubcommands[] = {
     {"cml", RunCmlCommand, "a light curtain on a pseudo-terminal"},
+    {"host", RunHostCommand, "the lane control host: status datagrams, commands, command and result files"},
     {"ods", RunOdsCommand, "a laser distance sensor on a pseudo-terminal"},
     {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
     {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
