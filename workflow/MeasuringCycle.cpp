@@ -316,6 +316,17 @@ bool MeasuringCycle::VehicleTypeChange(const QString& text)
     return true;
 }
 
+bool MeasuringCycle::SwitchesChanged()
+{
+    Step step(*this);
+    if (passOutstanding_) {
+        qCInfo(lcWorkflow) << "switches take effect with the next vehicle: a pass is measured";
+        return false;
+    }
+    applyVehicleType(form_.vehicleType.text, false);
+    return true;
+}
+
 void MeasuringCycle::applyVehicleType(const QString& text, bool emptyStandardGroups)
 {
     const WorkflowSettings s = settings();

@@ -26,6 +26,7 @@ namespace ui {
 
 class ChangeUserPanel;
 class ScannerLamps;
+class StationSettingsEffects;
 
 // The station's main window: the frameless 1280 × 720 measuring screen with the pages that slide in over
 // it, the scanner lamps, the progress gauge and the status line. It owns the engine and the gate's
@@ -92,6 +93,9 @@ public:
     const Camera& camera3D() const { return camera3D_; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     QTimer* autoCheckTimer() const { return autoCheckTimer_; }
+    // What the settings page changes in the running station (the measuring cycle and the weighing
+    // device are handed to it where they are made).
+    StationSettingsEffects& settingsEffects() { return *settingsEffects_; }
 
     // The status line (lb_InfoLabel): every status text of the workflow goes here.
     void setStatus(const QString& text);
@@ -173,6 +177,7 @@ private:
     std::array<bool, kPageCount> pageOpen_{};
     std::array<QPropertyAnimation*, kPageCount> pageAnimations_{};
     ChangeUserPanel* changeUserPanel_ = nullptr;
+    StationSettingsEffects* settingsEffects_ = nullptr;
     QPropertyAnimation* changeUserAnimation_ = nullptr;
     bool changeUserOpen_ = false;
     int pendingAdminPage_ = kPendingNone;

@@ -1,9 +1,15 @@
 // The pages that slide in over the measuring screen. Each is a widget of its own; to build a page,
 // replace its placeholder below by the page's class, constructed with what it needs.
+#include "ui/admin/SettingsEffects.h"
+#include "ui/admin/SystemSettingPage.h"
+#include "ui/admin/UsersPage.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/main/PlaceholderPage.h"
+#include "widgets/EventLoopPause.h"
+#include "workflow/Session.h"
 
+#include <QLabel>
 #include <QPropertyAnimation>
 
 namespace ui {
@@ -16,8 +22,16 @@ void NoFramMain::createPages()
     QWidget*& printPreview = pages_[size_t(Page::PrintPreview)];
     QWidget*& calibration = pages_[size_t(Page::Calibration)];
 
-    users = new PlaceholderPage(QStringLiteral("用户管理"), this);
-    systemSetting = new PlaceholderPage(QStringLiteral("系统设定"), this);
+    auto* usersPage = new UsersPage(session(), dialogs(), widgets::RunKeepingEventLoop, QSqlDatabase::database(), this);
+    connect(usersPage, &UsersPage::hostStatusCodeChanged, this, [this](int code) { state_.hostStatusCode = code; });
+    connect(this, &NoFramMain::UserChanged, usersPage, &UsersPage::userChanged);
+    users = usersPage;
+    settingsEffects_ = new StationSettingsEffects(kestran(), this);
+    auto* settingPage =
+        new SystemSettingPage(session(), dialogs(), clock(), *settingsEffects_, QSqlDatabase::database(), this);
+    connect(settingPage, &SystemSettingPage::stationRowChanged, this,
+            [this] { form_.lb_UnitName->setText(session().unitName); });
+    systemSetting = settingPage;
     reportQuery = new PlaceholderPage(QStringLiteral("数据查询"), this);
     printPreview = new PlaceholderPage(QStringLiteral("打印预览"), this);
     calibration = new PlaceholderPage(QStringLiteral("标定辅助"), this);

@@ -1,0 +1,54 @@
+#include "ui/admin/SettingsEffects.h"
+
+#include "engine/Kestran.h"
+#include "ui/admin/Log.h"
+#include "workflow/MeasuringCycle.h"
+
+namespace ui {
+
+StationSettingsEffects::StationSettingsEffects(engine::Kestran& engine, QObject* parent)
+    : QObject(parent), engine_(engine)
+{
+}
+
+void StationSettingsEffects::speedLimitChanged(float mmPerSecond)
+{
+    engine_.SetSpeedLimit(mmPerSecond);
+    qCInfo(lcAdmin) << "speed limit" << mmPerSecond << "mm/s";
+}
+
+void StationSettingsEffects::kingpinSwitched(bool on)
+{
+    if (cycle_)
+        cycle_->SwitchesChanged();
+    else
+        engine_.SetKingpinEnabled(on);
+}
+
+void StationSettingsEffects::valueGroupsSwitched()
+{
+    if (cycle_)
+        cycle_->SwitchesChanged();
+}
+
+void StationSettingsEffects::weighingSwitched(bool measureWeight, bool automaticReading)
+{
+    if (weighing)
+        weighing(measureWeight, automaticReading);
+    else
+        qCInfo(lcAdmin) << "no weighing device to" << (measureWeight && automaticReading ? "start" : "stop");
+}
+
+void StationSettingsEffects::autoCheckSwitched(bool on)
+{
+    if (!cycle_)
+        return;
+    if (!on) {
+        cycle_->StopAutoCheck();
+        return;
+    }
+    if (cycle_->backgroundReady() && !cycle_->passOutstanding() && !cycle_->autoCheckRunning())
+        cycle_->StartAutoCheck();
+}
+
+} // namespace ui
