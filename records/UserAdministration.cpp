@@ -69,7 +69,10 @@ std::optional<QString> entryProblem(const UserEntry& entry)
 // One lookup; false with `query` holding the error when it failed.
 bool lookUp(QSqlQuery& query, const char* statement, const QVariant& value)
 {
-    query.prepare(QString::fromLatin1(statement));
+    // A statement that cannot be prepared keeps the driver's reason (exec would only report the
+    // bound values).
+    if (!query.prepare(QString::fromLatin1(statement)))
+        return false;
     query.addBindValue(value);
     return query.exec();
 }
@@ -139,13 +142,15 @@ UserChange AddUser(const UserEntry& entry, const HashingRunner& runHashing, cons
         return refused(id, QStringLiteral("用户id已存在，请填写其他id"));
     bool failedLookup = false;
     if (const std::optional<int> other = otherAccountNamed(query, entry.name, id, failedLookup))
-        return refused(id, QStringLiteral("用户名“%1”已被用户%2使用，请填写其他用户名").arg(entry.name).arg(*other));
+        return refused(
+            id, QStringLiteral("用户名“%1”已被用户%2使用，请填写其他用户名").arg(entry.name).arg(*other));
     if (failedLookup)
         return failed(id, query);
     query.finish();
 
     const QString digest = digestOf(entry.password, runHashing);
-    query.prepare(QString::fromLatin1(sql::InsertUser));
+    if (!query.prepare(QString::fromLatin1(sql::InsertUser)))
+        return failed(id, query);
     query.addBindValue(id);
     query.addBindValue(entry.name);
     query.addBindValue(digest);
@@ -176,7 +181,8 @@ UserChange ModifyUser(const UserEntry& entry, const HashingRunner& runHashing, c
     const bool wasAdministrator = query.value(3).toString() == kAdministrator;
     bool failedLookup = false;
     if (const std::optional<int> other = otherAccountNamed(query, entry.name, id, failedLookup))
-        return refused(id, QStringLiteral("用户名“%1”已被用户%2使用，请填写其他用户名").arg(entry.name).arg(*other));
+        return refused(
+            id, QStringLiteral("用户名“%1”已被用户%2使用，请填写其他用户名").arg(entry.name).arg(*other));
     if (failedLookup)
         return failed(id, query);
     if (wasAdministrator && entry.permission != kAdministrator) {
@@ -191,7 +197,8 @@ UserChange ModifyUser(const UserEntry& entry, const HashingRunner& runHashing, c
     query.finish();
 
     const QString digest = digestOf(entry.password, runHashing);
-    query.prepare(QString::fromLatin1(sql::UpdateUser));
+    if (!query.prepare(QString::fromLatin1(sql::UpdateUser)))
+        return failed(id, query);
     query.addBindValue(entry.name);
     query.addBindValue(digest);
     query.addBindValue(entry.permission);
@@ -228,7 +235,8 @@ UserChange DeleteUser(const QString& idText, const QSqlDatabase& db)
     }
     query.finish();
 
-    query.prepare(QString::fromLatin1(sql::DeleteUser));
+    if (!query.prepare(QString::fromLatin1(sql::DeleteUser)))
+        return failed(id, query);
     query.addBindValue(id);
     if (!query.exec())
         return failed(id, query);

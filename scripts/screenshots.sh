@@ -4,8 +4,9 @@
 # Lays out a fresh station folder configured for the simulated lane, starts `lanesim serve` on it and
 # runs the station program with a scripted operator (kestran-tour) under Xvfb: it logs in as the
 # administrator, starts the devices and saves login.png, main.png and one picture per page that exists
-# (users.png, settings.png, calibration.png, query.png, report.png, ...) into DIR. Uses the build folder
-# named by KESTRAN_BUILD (default build/), building what it needs when that is missing.
+# (users.png, settings.png with settings-2.png ... for its further tabs, calibration.png, query.png,
+# report.png, ...) into DIR. Uses the build folder named by KESTRAN_BUILD (default build/), building
+# what it needs when that is missing.
 set -eu
 [ $# -eq 1 ] || { echo "usage: scripts/screenshots.sh DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)

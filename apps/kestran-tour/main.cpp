@@ -1,6 +1,7 @@
 // kestran-tour DIR: the station program with a scripted operator, for pictures of it. It starts as
 // kestran does in the working directory (a station folder), logs in as the administrator, starts the
-// devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR.
+// devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR
+// (a page with tabs once per tab).
 #include "engine/Kestran.h"
 #include "startup/RunStation.h"
 #include "startup/SystemForLaser.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -112,6 +114,17 @@ void tourWindow(ui::NoFramMain& window)
         QMetaObject::invokeMethod(&window, shot.slot);
         settle();
         save(window, shot.file);
+        // A page with tabs: one more picture per further tab ("settings-2.png", ...).
+        if (auto* tabs = page->findChild<QTabWidget*>()) {
+            for (int i = 1; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                settle();
+                const std::string name =
+                    QString::fromLatin1(shot.file).replace(".png", "-%1.png").arg(i + 1).toStdString();
+                save(window, name.c_str());
+            }
+            tabs->setCurrentIndex(0);
+        }
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&window, &escape);
         settle();

@@ -14,7 +14,6 @@ StationSettingsEffects::StationSettingsEffects(engine::Kestran& engine, QObject*
 void StationSettingsEffects::speedLimitChanged(float mmPerSecond)
 {
     engine_.SetSpeedLimit(mmPerSecond);
-    qCInfo(lcAdmin) << "speed limit" << mmPerSecond << "mm/s";
 }
 
 void StationSettingsEffects::kingpinSwitched(bool on)

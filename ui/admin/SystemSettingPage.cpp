@@ -83,6 +83,8 @@ Rows rowsIn(QWidget* box)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
+    // Rows keep their height; a taller box leaves the room below them.
+    grid->setAlignment(Qt::AlignTop);
     return Rows{grid};
 }
 
@@ -124,8 +126,8 @@ SystemSettingPage::SystemSettingPage(workflow::Session& session, workflow::Dialo
         rows.add(Labelled(QStringLiteral("单位名称"), edit_department, box));
         edit_linecode = new QLineEdit(box);
         edit_linecode->setObjectName(QStringLiteral("edit_linecode"));
-        edit_linecode->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z]{2,2}")), edit_linecode));
+        edit_linecode->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[a-zA-Z]{2,2}")), edit_linecode));
         edit_linecode->setMaximumWidth(80);
         rows.add(Labelled(QStringLiteral("检测线代号"), edit_linecode, box));
         btnTab2_confirm = new QPushButton(QStringLiteral("设置"), box);
@@ -151,9 +153,9 @@ SystemSettingPage::SystemSettingPage(workflow::Session& session, workflow::Dialo
         auto* box = new QWidget(paths);
         box->setMaximumWidth(760);
         Rows rows = rowsIn(box);
-        le_ImagePath = boundField("le_ImagePath", {keys::user::ImagePath.id, QStringLiteral("图片缓存路径"),
-                                                    Binding::Text, 0, 0,
-                                                    [] { return config::SettingText(keys::user::ImagePath); }});
+        le_ImagePath = boundField("le_ImagePath",
+                                  {keys::user::ImagePath.id, QStringLiteral("图片缓存路径"), Binding::Text, 0,
+                                   0, [] { return config::SettingText(keys::user::ImagePath); }});
         tb_GetImagePath = browseButton("tb_GetImagePath", QStringLiteral("选择图片缓存路径"), box);
         rows.add(Labelled(QStringLiteral("图片缓存路径"), le_ImagePath, box), tb_GetImagePath);
         outer->addWidget(box);
@@ -187,7 +189,8 @@ QLineEdit* SystemSettingPage::boundField(const char* name, Binding binding)
     switch (binding.kind) {
     case Binding::Integer:
         field->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(binding.minimum < 0 ? QStringLiteral("-?[0-9]{0,7}") : QStringLiteral("[0-9]{0,7}")),
+            QRegularExpression(binding.minimum < 0 ? QStringLiteral("-?[0-9]{0,7}")
+                                                   : QStringLiteral("[0-9]{0,7}")),
             field));
         break;
     case Binding::Decimal:
@@ -228,7 +231,8 @@ void SystemSettingPage::buildNetworkTab(QWidget* tab)
     const WebField webFields[] = {
         {&leendpoint, "leendpoint", keys::user::Endpoint, QStringLiteral("web服务endpoint")},
         {&lesoap_action, "lesoap_action", keys::user::Soap_action, QStringLiteral("web服务soap_action")},
-        {&lesoap_action_w, "lesoap_action_w", keys::user::Soap_action_w, QStringLiteral("web服务soap_action")},
+        {&lesoap_action_w, "lesoap_action_w", keys::user::Soap_action_w,
+         QStringLiteral("web服务soap_action")},
         {&lejyjgbh, "lejyjgbh", keys::user::Jyjgbh, QStringLiteral("检验机构编号")},
         {&lejkid, "lejkid", keys::user::WebJkid, QStringLiteral("查询接口ID")},
         {&lekey, "lekey", keys::user::WebKey, QStringLiteral("Key")},
@@ -237,8 +241,8 @@ void SystemSettingPage::buildNetworkTab(QWidget* tab)
     };
     for (const WebField& f : webFields) {
         const config::TextKey* key = &f.key;
-        *f.field = boundField(f.name, {key->id, f.label, Binding::Text, 0, 0,
-                                       [key] { return config::SettingText(*key); }});
+        *f.field = boundField(
+            f.name, {key->id, f.label, Binding::Text, 0, 0, [key] { return config::SettingText(*key); }});
         web.add(Labelled(f.label, *f.field, platform));
     }
     // The two soap_action fields share their label: their accessible names tell them apart.
@@ -248,27 +252,27 @@ void SystemSettingPage::buildNetworkTab(QWidget* tab)
     auto* right = new QVBoxLayout;
     auto* host = group(QStringLiteral("控制主机"), tab);
     Rows hostRows = rowsIn(host);
-    edit_ServerIP = boundField("edit_ServerIP", {keys::user::ServerIP.id, QStringLiteral("控制主机IP"),
-                                                 Binding::RequiredText, 0, 0,
-                                                 [] { return config::SettingText(keys::user::ServerIP); }});
+    edit_ServerIP = boundField("edit_ServerIP",
+                               {keys::user::ServerIP.id, QStringLiteral("控制主机IP"), Binding::RequiredText,
+                                0, 0, [] { return config::SettingText(keys::user::ServerIP); }});
     hostRows.add(Labelled(QStringLiteral("IP"), edit_ServerIP, host));
     edit_ServerIP->setAccessibleName(QStringLiteral("控制主机IP"));
-    edit_ServerPort = boundField("edit_ServerPort", {keys::user::ServerPort.id, QStringLiteral("控制主机端口"),
-                                                     Binding::Integer, 1, kLastTcpPort,
-                                                     [] { return number(config::SettingInt(keys::user::ServerPort)); }});
+    edit_ServerPort = boundField(
+        "edit_ServerPort", {keys::user::ServerPort.id, QStringLiteral("控制主机端口"), Binding::Integer, 1,
+                            kLastTcpPort, [] { return number(config::SettingInt(keys::user::ServerPort)); }});
     hostRows.add(Labelled(QStringLiteral("控制主机端口"), edit_ServerPort, host));
     right->addWidget(host);
 
     auto* local = group(QStringLiteral("本地主机"), tab);
     Rows localRows = rowsIn(local);
-    edit_LocalIP = boundField("edit_LocalIP", {keys::user::LocalIP.id, QStringLiteral("本地主机IP"),
-                                               Binding::RequiredText, 0, 0,
-                                               [] { return config::SettingText(keys::user::LocalIP); }});
+    edit_LocalIP = boundField("edit_LocalIP",
+                              {keys::user::LocalIP.id, QStringLiteral("本地主机IP"), Binding::RequiredText, 0,
+                               0, [] { return config::SettingText(keys::user::LocalIP); }});
     localRows.add(Labelled(QStringLiteral("IP"), edit_LocalIP, local));
     edit_LocalIP->setAccessibleName(QStringLiteral("本地主机IP"));
-    edit_LocalPort = boundField("edit_LocalPort", {keys::user::LocalPort.id, QStringLiteral("本地主机端口"),
-                                                   Binding::Integer, 1, kLastTcpPort,
-                                                   [] { return number(config::SettingInt(keys::user::LocalPort)); }});
+    edit_LocalPort = boundField(
+        "edit_LocalPort", {keys::user::LocalPort.id, QStringLiteral("本地主机端口"), Binding::Integer, 1,
+                           kLastTcpPort, [] { return number(config::SettingInt(keys::user::LocalPort)); }});
     localRows.add(Labelled(QStringLiteral("本地主机端口"), edit_LocalPort, local));
     right->addWidget(local);
 
@@ -276,10 +280,10 @@ void SystemSettingPage::buildNetworkTab(QWidget* tab)
     Rows commandRows = rowsIn(command);
     cb_CommandFileMode = checkBox("cb_CommandFileMode", QStringLiteral("命令响应联网工作方式"));
     commandRows.addWide(cb_CommandFileMode);
-    edit_CommandFile = boundField("edit_CommandFile",
-                                  {keys::user::CommandNetFilePath.id, QStringLiteral("文件路径"),
-                                   Binding::RequiredText, 0, 0,
-                                   [] { return config::SettingText(keys::user::CommandNetFilePath); }});
+    edit_CommandFile =
+        boundField("edit_CommandFile",
+                   {keys::user::CommandNetFilePath.id, QStringLiteral("文件路径"), Binding::RequiredText, 0,
+                    0, [] { return config::SettingText(keys::user::CommandNetFilePath); }});
     tb_GetCommandFile = browseButton("tb_GetCommandFile", QStringLiteral("选择指令缓存路径"), command);
     commandRows.add(Labelled(QStringLiteral("文件路径"), edit_CommandFile, command), tb_GetCommandFile);
     cb_AutoCheck = checkBox("cb_AutoCheck", QStringLiteral("自动测量"));
@@ -303,17 +307,20 @@ void SystemSettingPage::buildDeviceTab(QWidget* tab)
     // Cameras.
     auto* cameras = group(QStringLiteral("相机"), tab);
     Rows cameraRows = rowsIn(cameras);
-    edit_CameraIP1 = boundField("edit_CameraIP1", {keys::user::FrontCameraIP.id, QStringLiteral("一号相机IP"),
-                                                   Binding::RequiredText, 0, 0, text(keys::user::FrontCameraIP)});
+    edit_CameraIP1 =
+        boundField("edit_CameraIP1", {keys::user::FrontCameraIP.id, QStringLiteral("一号相机IP"),
+                                      Binding::RequiredText, 0, 0, text(keys::user::FrontCameraIP)});
     cameraRows.add(Labelled(QStringLiteral("一号相机IP"), edit_CameraIP1, cameras));
-    edit_CameraIP2 = boundField("edit_CameraIP2", {keys::user::RearCameraIP.id, QStringLiteral("二号相机IP"),
-                                                   Binding::RequiredText, 0, 0, text(keys::user::RearCameraIP)});
+    edit_CameraIP2 =
+        boundField("edit_CameraIP2", {keys::user::RearCameraIP.id, QStringLiteral("二号相机IP"),
+                                      Binding::RequiredText, 0, 0, text(keys::user::RearCameraIP)});
     cameraRows.add(Labelled(QStringLiteral("二号相机IP"), edit_CameraIP2, cameras));
     edit_CameraUser = boundField("edit_CameraUser", {keys::user::CameraUser.id, QStringLiteral("登录名"),
                                                      Binding::Text, 0, 0, text(keys::user::CameraUser)});
     cameraRows.add(Labelled(QStringLiteral("登录名"), edit_CameraUser, cameras));
-    edit_CameraPassword = boundField("edit_CameraPassword", {keys::user::CameraPassword.id, QStringLiteral("口令"),
-                                                             Binding::Text, 0, 0, text(keys::user::CameraPassword)});
+    edit_CameraPassword =
+        boundField("edit_CameraPassword", {keys::user::CameraPassword.id, QStringLiteral("口令"),
+                                           Binding::Text, 0, 0, text(keys::user::CameraPassword)});
     edit_CameraPassword->setEchoMode(QLineEdit::Password);
     cameraRows.add(Labelled(QStringLiteral("口  令"), edit_CameraPassword, cameras));
     grid->addWidget(cameras, 0, 0);
@@ -321,17 +328,21 @@ void SystemSettingPage::buildDeviceTab(QWidget* tab)
     // Scanners, in the INI file.
     auto* scanners = group(QStringLiteral("雷达"), tab);
     Rows scannerRows = rowsIn(scanners);
-    edit_ScannerIPLeft = boundField("edit_ScannerIPLeft", {keys::tcp::IPLeft.id, QStringLiteral("左侧雷达IP"),
-                                                           Binding::RequiredText, 0, 0, text(keys::tcp::IPLeft)});
+    edit_ScannerIPLeft =
+        boundField("edit_ScannerIPLeft", {keys::tcp::IPLeft.id, QStringLiteral("左侧雷达IP"),
+                                          Binding::RequiredText, 0, 0, text(keys::tcp::IPLeft)});
     scannerRows.add(Labelled(QStringLiteral("左侧雷达IP"), edit_ScannerIPLeft, scanners));
-    edit_ScannerIPRight = boundField("edit_ScannerIPRight", {keys::tcp::IPRight.id, QStringLiteral("右侧雷达IP"),
-                                                             Binding::RequiredText, 0, 0, text(keys::tcp::IPRight)});
+    edit_ScannerIPRight =
+        boundField("edit_ScannerIPRight", {keys::tcp::IPRight.id, QStringLiteral("右侧雷达IP"),
+                                           Binding::RequiredText, 0, 0, text(keys::tcp::IPRight)});
     scannerRows.add(Labelled(QStringLiteral("右侧雷达IP"), edit_ScannerIPRight, scanners));
-    edit_ScannerIPFront = boundField("edit_ScannerIPFront", {keys::tcp::IPFront.id, QStringLiteral("前侧雷达IP"),
-                                                             Binding::RequiredText, 0, 0, text(keys::tcp::IPFront)});
+    edit_ScannerIPFront =
+        boundField("edit_ScannerIPFront", {keys::tcp::IPFront.id, QStringLiteral("前侧雷达IP"),
+                                           Binding::RequiredText, 0, 0, text(keys::tcp::IPFront)});
     scannerRows.add(Labelled(QStringLiteral("前侧雷达IP"), edit_ScannerIPFront, scanners));
-    edit_ScannerPort = boundField("edit_ScannerPort", {keys::tcp::Port.id, QStringLiteral("端口号"),
-                                                       Binding::Integer, 1, kLastTcpPort, integer(keys::tcp::Port)});
+    edit_ScannerPort =
+        boundField("edit_ScannerPort", {keys::tcp::Port.id, QStringLiteral("端口号"), Binding::Integer, 1,
+                                        kLastTcpPort, integer(keys::tcp::Port)});
     scannerRows.add(Labelled(QStringLiteral("端口号"), edit_ScannerPort, scanners));
     grid->addWidget(scanners, 1, 0);
 
@@ -345,14 +356,15 @@ void SystemSettingPage::buildDeviceTab(QWidget* tab)
     Rows axleFieldRows = rowsIn(axisDistanceFields_);
     axleFieldRows.grid->setContentsMargins(0, 0, 0, 0);
     edit_AxisDistanceComPort =
-        boundField("edit_AxisDistanceComPort", {keys::user::AxisDistancePort.id, QStringLiteral("轴距传感器串口"),
-                                                Binding::Integer, 1, config::kLastComPort,
-                                                integer(keys::user::AxisDistancePort)});
-    axleFieldRows.add(Labelled(QStringLiteral("轴距传感器串口"), edit_AxisDistanceComPort, axisDistanceFields_));
+        boundField("edit_AxisDistanceComPort",
+                   {keys::user::AxisDistancePort.id, QStringLiteral("轴距传感器串口"), Binding::Integer, 1,
+                    config::kLastComPort, integer(keys::user::AxisDistancePort)});
+    axleFieldRows.add(
+        Labelled(QStringLiteral("轴距传感器串口"), edit_AxisDistanceComPort, axisDistanceFields_));
     edit_AxisDistanceBaud =
-        boundField("edit_AxisDistanceBaud", {keys::user::AxisDistanceBaud.id, QStringLiteral("轴距传感器波特率"),
-                                             Binding::Integer, kSlowestBaud, kFastestBaud,
-                                             integer(keys::user::AxisDistanceBaud)});
+        boundField("edit_AxisDistanceBaud",
+                   {keys::user::AxisDistanceBaud.id, QStringLiteral("轴距传感器波特率"), Binding::Integer,
+                    kSlowestBaud, kFastestBaud, integer(keys::user::AxisDistanceBaud)});
     axleFieldRows.add(Labelled(QStringLiteral("波特率"), edit_AxisDistanceBaud, axisDistanceFields_));
     edit_AxisDistanceBaud->setAccessibleName(QStringLiteral("轴距传感器波特率"));
     axleRows.addWide(axisDistanceFields_);
@@ -370,13 +382,14 @@ void SystemSettingPage::buildDeviceTab(QWidget* tab)
     cb_MeasureWeightAuto = checkBox("cb_MeasureWeightAuto", QStringLiteral("自动读取"));
     cb_MeasureWeightAuto->setParent(weightFields_);
     weightFieldRows.addWide(cb_MeasureWeightAuto);
-    edit_WeightComPort = boundField("edit_WeightComPort",
-                                    {keys::user::WeightComPort.id, QStringLiteral("称重传感器串口"), Binding::Integer,
-                                     1, config::kLastComPort, integer(keys::user::WeightComPort)});
+    edit_WeightComPort =
+        boundField("edit_WeightComPort",
+                   {keys::user::WeightComPort.id, QStringLiteral("称重传感器串口"), Binding::Integer, 1,
+                    config::kLastComPort, integer(keys::user::WeightComPort)});
     weightFieldRows.add(Labelled(QStringLiteral("称重传感器串口"), edit_WeightComPort, weightFields_));
-    edit_WeightBaud = boundField("edit_WeightBaud",
-                                 {keys::user::WeightBaud.id, QStringLiteral("称重传感器波特率"), Binding::Integer,
-                                  kSlowestBaud, kFastestBaud, integer(keys::user::WeightBaud)});
+    edit_WeightBaud = boundField(
+        "edit_WeightBaud", {keys::user::WeightBaud.id, QStringLiteral("称重传感器波特率"), Binding::Integer,
+                            kSlowestBaud, kFastestBaud, integer(keys::user::WeightBaud)});
     weightFieldRows.add(Labelled(QStringLiteral("波特率"), edit_WeightBaud, weightFields_));
     edit_WeightBaud->setAccessibleName(QStringLiteral("称重传感器波特率"));
     edit_WeigthDataFile = boundField("edit_WeigthDataFile",
@@ -402,9 +415,9 @@ void SystemSettingPage::buildDeviceTab(QWidget* tab)
     cb_MeasurePinPos = checkBox("cb_MeasurePinPos", QStringLiteral("计算挂车销轴距"));
     bodyRows.addWide(cb_MeasurePinPos);
     edit_PinDistanceComPort = boundField(
-        "edit_PinDistanceComPort", {keys::settingsPage::PinDistanceComPort.id, QStringLiteral("销轴传感器串口"),
-                                    Binding::Integer, 1, config::kLastComPort,
-                                    integer(keys::settingsPage::PinDistanceComPort)});
+        "edit_PinDistanceComPort",
+        {keys::settingsPage::PinDistanceComPort.id, QStringLiteral("销轴传感器串口"), Binding::Integer, 1,
+         config::kLastComPort, integer(keys::settingsPage::PinDistanceComPort)});
     bodyRows.add(Labelled(QStringLiteral("销轴传感器串口"), edit_PinDistanceComPort, bodies));
     edit_PinOffset = boundField("edit_PinOffset",
                                 {keys::user::OffsetWheelPin.id, QStringLiteral("标定量"), Binding::Integer,
@@ -415,26 +428,27 @@ void SystemSettingPage::buildDeviceTab(QWidget* tab)
     // LED screen and the measuring itself.
     auto* led = group(QStringLiteral("LED屏"), tab);
     Rows ledRows = rowsIn(led);
-    edit_LedType = boundField("edit_LedType", {keys::led::LEDType.id, QStringLiteral("LED屏种类"), Binding::Integer, 0,
-                                               99, integer(keys::led::LEDType)});
+    edit_LedType = boundField("edit_LedType", {keys::led::LEDType.id, QStringLiteral("LED屏种类"),
+                                               Binding::Integer, 0, 99, integer(keys::led::LEDType)});
     ledRows.add(Labelled(QStringLiteral("LED屏种类"), edit_LedType, led));
-    edit_LedComPort = boundField("edit_LedComPort", {keys::led::LEDPort.id, QStringLiteral("LED屏串口"),
-                                                     Binding::Integer, 1, config::kLastComPort,
-                                                     integer(keys::led::LEDPort)});
+    edit_LedComPort =
+        boundField("edit_LedComPort", {keys::led::LEDPort.id, QStringLiteral("LED屏串口"), Binding::Integer,
+                                       1, config::kLastComPort, integer(keys::led::LEDPort)});
     ledRows.add(Labelled(QStringLiteral("LED屏串口"), edit_LedComPort, led));
-    edit_LedBaud = boundField("edit_LedBaud", {keys::led::LEDBaudrate.id, QStringLiteral("LED屏波特率"),
-                                               Binding::Integer, kSlowestBaud, kFastestBaud,
-                                               integer(keys::led::LEDBaudrate)});
+    edit_LedBaud = boundField("edit_LedBaud",
+                              {keys::led::LEDBaudrate.id, QStringLiteral("LED屏波特率"), Binding::Integer,
+                               kSlowestBaud, kFastestBaud, integer(keys::led::LEDBaudrate)});
     ledRows.add(Labelled(QStringLiteral("波特率"), edit_LedBaud, led));
     edit_LedBaud->setAccessibleName(QStringLiteral("LED屏波特率"));
     grid->addWidget(led, 0, 2);
 
     auto* measuring = group(QStringLiteral("测量"), tab);
     Rows measuringRows = rowsIn(measuring);
-    edit_LimitVelocity = boundField("edit_LimitVelocity",
-                                    {keys::engine::LimitVelocity.id, QStringLiteral("车速限定值"), Binding::Decimal, 1,
-                                     kFastestSpeedLimit,
-                                     [] { return QString::number(config::SettingFloat(keys::engine::LimitVelocity)); }});
+    edit_LimitVelocity =
+        boundField("edit_LimitVelocity",
+                   {keys::engine::LimitVelocity.id, QStringLiteral("车速限定值"), Binding::Decimal, 1,
+                    kFastestSpeedLimit,
+                    [] { return QString::number(config::SettingFloat(keys::engine::LimitVelocity)); }});
     measuringRows.add(Labelled(QStringLiteral("车速限定值"), edit_LimitVelocity, measuring),
                       new QLabel(QStringLiteral("mm/s"), measuring));
     rb_MeasureMethod1 = new QRadioButton(QStringLiteral("相对"), measuring);
@@ -484,7 +498,8 @@ void SystemSettingPage::fill()
     cb_MeasureFender->setChecked(config::SettingBool(keys::user::MeasureFender));
     cb_MeasureCargobox->setChecked(config::SettingBool(keys::user::MeasureCargobox));
     cb_MeasurePinPos->setChecked(config::SettingBool(keys::user::AxisMeasurePinPos));
-    (config::SettingInt(keys::user::MeasureMethod) == 2 ? rb_MeasureMethod2 : rb_MeasureMethod1)->setChecked(true);
+    (config::SettingInt(keys::user::MeasureMethod) == 2 ? rb_MeasureMethod2 : rb_MeasureMethod1)
+        ->setChecked(true);
     showFieldsOfSwitches();
 }
 
@@ -531,16 +546,11 @@ void SystemSettingPage::connectFields()
         connect(field, &QLineEdit::textChanged, this, slot);
 
     const std::pair<QAbstractButton*, void (Self::*)(bool)> switches[] = {
-        {cb_ConnectNet, &Self::ConnectNetChecked},
-        {cb_CommandFileMode, &Self::CommandNetChecked},
-        {cb_AutoCheck, &Self::setAutoCheck},
-        {cb_MeasureAxisDistance, &Self::setMeasureAxisDistance},
-        {cb_MeasureWeight, &Self::setMeasureWeight},
-        {cb_MeasureWeightAuto, &Self::setMeasureWeightAuto},
-        {cb_MeasureFender, &Self::setMeasureFender},
-        {cb_MeasureCargobox, &Self::setMeasureCargobox},
-        {cb_MeasurePinPos, &Self::setMeasurePinPos},
-        {rb_MeasureMethod1, &Self::setMeasureMethod},
+        {cb_ConnectNet, &Self::ConnectNetChecked},    {cb_CommandFileMode, &Self::CommandNetChecked},
+        {cb_AutoCheck, &Self::setAutoCheck},          {cb_MeasureAxisDistance, &Self::setMeasureAxisDistance},
+        {cb_MeasureWeight, &Self::setMeasureWeight},  {cb_MeasureWeightAuto, &Self::setMeasureWeightAuto},
+        {cb_MeasureFender, &Self::setMeasureFender},  {cb_MeasureCargobox, &Self::setMeasureCargobox},
+        {cb_MeasurePinPos, &Self::setMeasurePinPos},  {rb_MeasureMethod1, &Self::setMeasureMethod},
         {rb_MeasureMethod2, &Self::setMeasureMethod},
     };
     for (const auto& [button, slot] : switches)
@@ -566,6 +576,16 @@ void SystemSettingPage::tell(const QString& text, QWidget* field)
 {
     lb_SettingMessage->setText(text);
     messageField_ = field;
+}
+
+// Every keystroke that gives an acceptable value is stored, so the value kept may be one typed on the
+// way to the refused one: the message names it.
+void SystemSettingPage::refuse(QLineEdit* field, const QString& why)
+{
+    const QString kept = bindings_.value(field).read();
+    tell(QStringLiteral("%1，未保存（仍为“%2”）")
+             .arg(why, field->echoMode() == QLineEdit::Normal ? kept : QStringLiteral("***")),
+         field);
 }
 
 void SystemSettingPage::informOperator(const QString& text)
@@ -610,22 +630,26 @@ bool SystemSettingPage::store(QLineEdit* field, const QString& text)
     case Binding::Text:
     case Binding::RequiredText:
         if (b.kind == Binding::RequiredText && text.trimmed().isEmpty()) {
-            tell(QStringLiteral("“%1”不能为空，未保存").arg(b.what), field);
+            refuse(field, QStringLiteral("“%1”不能为空").arg(b.what));
             return false;
         }
         // The INI file is GBK: a character it lacks would be stored as "?".
         if (b.key.store == config::Store::Ini && !config::IsGbkEncodable(text)) {
-            tell(QStringLiteral("“%1”含有无法保存的字符，未保存").arg(b.what), field);
+            refuse(field, QStringLiteral("“%1”含有无法保存的字符").arg(b.what));
             return false;
         }
         value = text;
         break;
     case Binding::Integer: {
-        static const QRegularExpression whole(QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,7}")));
+        static const QRegularExpression whole(
+            QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,7}")));
         const bool parsed = whole.match(text).hasMatch();
         const int n = parsed ? text.toInt() : 0;
         if (!parsed || n < b.minimum || n > b.maximum) {
-            tell(QStringLiteral("“%1”须为%2到%3的整数，未保存").arg(b.what).arg(qlonglong(b.minimum)).arg(qlonglong(b.maximum)), field);
+            refuse(field, QStringLiteral("“%1”须为%2到%3的整数")
+                              .arg(b.what)
+                              .arg(qlonglong(b.minimum))
+                              .arg(qlonglong(b.maximum)));
             return false;
         }
         value = QString::number(n);
@@ -637,7 +661,10 @@ bool SystemSettingPage::store(QLineEdit* field, const QString& text)
         const bool parsed = decimal.match(text).hasMatch();
         const double n = parsed ? text.toDouble() : 0;
         if (!parsed || n < b.minimum || n > b.maximum) {
-            tell(QStringLiteral("“%1”须为%2到%3的数值，未保存").arg(b.what).arg(qlonglong(b.minimum)).arg(qlonglong(b.maximum)), field);
+            refuse(field, QStringLiteral("“%1”须为%2到%3的数值")
+                              .arg(b.what)
+                              .arg(qlonglong(b.minimum))
+                              .arg(qlonglong(b.maximum)));
             return false;
         }
         value = text;
@@ -663,19 +690,23 @@ void SystemSettingPage::SetDepartment()
     }
     const QString time = clock_.now().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
     QSqlQuery query(db_);
-    query.prepare(QString::fromLatin1(records::sql::UpdateSetting));
-    query.addBindValue(unit);
-    query.addBindValue(lineCode);
-    query.addBindValue(time);
-    bool stored = query.exec();
-    // A database without its station row gets one.
-    if (stored && query.numRowsAffected() == 0) {
-        query.prepare(QString::fromLatin1(records::sql::InsertSetting));
-        query.addBindValue(QString::fromLatin1(records::sql::kSettingRowId));
+    bool stored = query.prepare(QString::fromLatin1(records::sql::UpdateSetting));
+    if (stored) {
         query.addBindValue(unit);
         query.addBindValue(lineCode);
         query.addBindValue(time);
         stored = query.exec();
+    }
+    // A database without its station row gets one.
+    if (stored && query.numRowsAffected() == 0) {
+        stored = query.prepare(QString::fromLatin1(records::sql::InsertSetting));
+        if (stored) {
+            query.addBindValue(QString::fromLatin1(records::sql::kSettingRowId));
+            query.addBindValue(unit);
+            query.addBindValue(lineCode);
+            query.addBindValue(time);
+            stored = query.exec();
+        }
     }
     if (!stored) {
         const QString error = query.lastError().text();
@@ -774,7 +805,8 @@ void SystemSettingPage::SetCommandFilePath(const QString& text)
 
 void SystemSettingPage::GetCommandFilePath()
 {
-    const QString folder = dialogs_.existingFolder(QStringLiteral("指定指令缓存路径"), edit_CommandFile->text());
+    const QString folder =
+        dialogs_.existingFolder(QStringLiteral("指定指令缓存路径"), edit_CommandFile->text());
     if (!folder.isEmpty())
         edit_CommandFile->setText(folder);
 }
@@ -874,8 +906,8 @@ void SystemSettingPage::SetWeigthDataFile(const QString& text)
 
 void SystemSettingPage::GetWeigthDataFile()
 {
-    const QString file = dialogs_.openFileName(QStringLiteral("获得整备质量数据文件"), edit_WeigthDataFile->text(),
-                                               QStringLiteral("File (*.*)"));
+    const QString file = dialogs_.openFileName(QStringLiteral("获得整备质量数据文件"),
+                                               edit_WeigthDataFile->text(), QStringLiteral("File (*.*)"));
     if (!file.isEmpty())
         edit_WeigthDataFile->setText(file);
 }

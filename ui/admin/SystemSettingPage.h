@@ -214,6 +214,8 @@ private:
     void showFieldsOfSwitches();
     // The message line: `field` is what it speaks of, cleared when that field is stored again.
     void tell(const QString& text, QWidget* field = nullptr);
+    // A value the field's key cannot take: says why and what stays stored.
+    void refuse(QLineEdit* field, const QString& why);
     void informOperator(const QString& text);
 
     workflow::Session& session_;

@@ -29,6 +29,11 @@ constexpr int kNameColumn = 1;
 constexpr int kPasswordColumn = 2;
 constexpr int kPermissionColumn = 3;
 
+const QString kAddMode = QStringLiteral("添加用户");
+const QString kDeleteMode = QStringLiteral("删除用户");
+const QString kModifyMode = QStringLiteral("修改用户");
+const QString kQueryMode = QStringLiteral("查询用户");
+
 const QString kFindId = QStringLiteral("用户ID");
 const QString kFindName = QStringLiteral("用户名");
 const QString kFindAdministrators = QStringLiteral("权限：管理员");
@@ -36,8 +41,8 @@ const QString kFindUsers = QStringLiteral("权限：普通用户");
 
 } // namespace
 
-UsersPage::UsersPage(workflow::Session& session, workflow::Dialogs& dialogs, records::HashingRunner runHashing,
-                     const QSqlDatabase& db, QWidget* parent)
+UsersPage::UsersPage(workflow::Session& session, workflow::Dialogs& dialogs,
+                     records::HashingRunner runHashing, const QSqlDatabase& db, QWidget* parent)
     : QWidget(parent), session_(session), dialogs_(dialogs), runHashing_(std::move(runHashing))
 {
     setObjectName(QStringLiteral("widget_Users"));
@@ -99,8 +104,7 @@ void UsersPage::buildForm()
     int row = 0;
     combox_select = new QComboBox(this);
     combox_select->setObjectName(QStringLiteral("combox_select"));
-    combox_select->addItems({QStringLiteral("添加用户"), QStringLiteral("删除用户"), QStringLiteral("修改用户"),
-                             QStringLiteral("查询用户")});
+    combox_select->addItems({kAddMode, kDeleteMode, kModifyMode, kQueryMode});
     AddRow(*form, row++, Labelled(QStringLiteral("功能选择："), combox_select, this));
 
     combox_find = new QComboBox(this);
@@ -188,12 +192,12 @@ void UsersPage::userChanged()
 
 void UsersPage::combox_change(const QString& text)
 {
-    const bool query = text == QLatin1String("查询用户");
-    const bool idEnabled = text != QLatin1String("修改用户");
-    const bool fieldsEnabled = text == QLatin1String("添加用户") || text == QLatin1String("修改用户");
+    const bool query = text == kQueryMode;
+    const bool idEnabled = text != kModifyMode;
+    const bool fieldsEnabled = text == kAddMode || text == kModifyMode;
     edit_userid->setEnabled(idEnabled);
-    for (QWidget* w : std::initializer_list<QWidget*>{combox_permission, edit_username, edit_pwd, label_confirm,
-                                                      edit_pwdconfirm})
+    for (QWidget* w : std::initializer_list<QWidget*>{combox_permission, edit_username, edit_pwd,
+                                                      label_confirm, edit_pwdconfirm})
         w->setEnabled(fieldsEnabled);
     for (QWidget* w : findWidgets_)
         w->setVisible(query);
@@ -269,7 +273,8 @@ bool UsersPage::refreshList()
     emit hostStatusCodeChanged(4);
     lb_UserMessage->setText(QStringLiteral("用户列表无法刷新：%1").arg(error));
     if (!session_.remoteControl)
-        dialogs_.warning(QStringLiteral("Cached Table"), QStringLiteral("The database reported an error: %1").arg(error));
+        dialogs_.warning(QStringLiteral("Cached Table"),
+                         QStringLiteral("The database reported an error: %1").arg(error));
     return false;
 }
 

@@ -22,13 +22,15 @@ void NoFramMain::createPages()
     QWidget*& printPreview = pages_[size_t(Page::PrintPreview)];
     QWidget*& calibration = pages_[size_t(Page::Calibration)];
 
-    auto* usersPage = new UsersPage(session(), dialogs(), widgets::RunKeepingEventLoop, QSqlDatabase::database(), this);
-    connect(usersPage, &UsersPage::hostStatusCodeChanged, this, [this](int code) { state_.hostStatusCode = code; });
+    auto* usersPage =
+        new UsersPage(session(), dialogs(), widgets::RunKeepingEventLoop, QSqlDatabase::database(), this);
+    connect(usersPage, &UsersPage::hostStatusCodeChanged, this,
+            [this](int code) { state_.hostStatusCode = code; });
     connect(this, &NoFramMain::UserChanged, usersPage, &UsersPage::userChanged);
     users = usersPage;
     settingsEffects_ = new StationSettingsEffects(kestran(), this);
-    auto* settingPage =
-        new SystemSettingPage(session(), dialogs(), clock(), *settingsEffects_, QSqlDatabase::database(), this);
+    auto* settingPage = new SystemSettingPage(session(), dialogs(), clock(), *settingsEffects_,
+                                              QSqlDatabase::database(), this);
     connect(settingPage, &SystemSettingPage::stationRowChanged, this,
             [this] { form_.lb_UnitName->setText(session().unitName); });
     systemSetting = settingPage;
