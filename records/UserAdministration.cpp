@@ -14,10 +14,10 @@ namespace {
 const QString kAdministrator = QStringLiteral("管理员");
 const QString kOrdinaryUser = QStringLiteral("用户");
 
-UserChange refused(int id, const QString& text)
+UserChange outcome(UserChange::Status status, int id, const QString& text = {})
 {
     UserChange change;
-    change.status = UserChange::Refused;
+    change.status = status;
     change.id = id;
     change.text = text;
     return change;
@@ -25,81 +25,92 @@ UserChange refused(int id, const QString& text)
 
 UserChange failed(int id, const QSqlQuery& query)
 {
-    UserChange change;
-    change.status = UserChange::Failed;
-    change.id = id;
+    UserChange change = outcome(UserChange::Failed, id);
     change.error = query.lastError().text();
     change.text = QStringLiteral("数据库操作失败，用户数据未改变：%1").arg(change.error);
     qCWarning(lcRecords).noquote() << "user" << id << ":" << query.lastQuery() << "failed:" << change.error;
     return change;
 }
 
-UserChange done(int id)
-{
-    UserChange change;
-    change.status = UserChange::Done;
-    change.id = id;
-    return change;
-}
-
-// The refusals of an id text, or nothing when it parses.
-std::optional<QString> idProblem(const QString& text)
+// The refusal of an id text; else its id.
+std::optional<UserChange> checkId(const QString& text, int& id)
 {
     if (text.isEmpty())
-        return QStringLiteral("请填写用户ID");
-    if (!ParseUserId(text))
-        return QStringLiteral("用户ID“%1”无效：须为正整数，不带空格、符号、小数点和前导0").arg(text);
+        return outcome(UserChange::Refused, 0, QStringLiteral("请填写用户ID"));
+    const std::optional<int> parsed = ParseUserId(text);
+    if (!parsed)
+        return outcome(UserChange::Refused, 0,
+                       QStringLiteral("用户ID“%1”无效：须为正整数，不带空格、符号、小数点和前导0").arg(text));
+    id = *parsed;
     return std::nullopt;
 }
 
-// The refusals of the fields an added or changed account must have.
-std::optional<QString> entryProblem(const UserEntry& entry)
+// The refusal of an account to add or change, before anything is looked up; else its id.
+std::optional<UserChange> checkEntry(const UserEntry& entry, int& id)
 {
+    if (std::optional<UserChange> refusal = checkId(entry.id, id))
+        return refusal;
+    QString problem;
     if (entry.name.trimmed().isEmpty())
-        return QStringLiteral("用户名不能为空");
-    if (entry.name != entry.name.trimmed())
-        return QStringLiteral("用户名前后不能有空格");
-    if (entry.password.isEmpty())
-        return QStringLiteral("密码不能为空");
-    if (entry.permission != kAdministrator && entry.permission != kOrdinaryUser)
-        return QStringLiteral("请选择权限：管理员或用户");
-    return std::nullopt;
+        problem = QStringLiteral("用户名不能为空");
+    else if (entry.name != entry.name.trimmed())
+        problem = QStringLiteral("用户名前后不能有空格");
+    else if (entry.password.isEmpty())
+        problem = QStringLiteral("密码不能为空");
+    else if (entry.permission != kAdministrator && entry.permission != kOrdinaryUser)
+        problem = QStringLiteral("请选择权限：管理员或用户");
+    if (problem.isEmpty())
+        return std::nullopt;
+    return outcome(UserChange::Refused, id, problem);
 }
 
-// One lookup; false with `query` holding the error when it failed.
-bool lookUp(QSqlQuery& query, const char* statement, const QVariant& value)
+// One statement with its bound values; false with `query` holding the error when it failed. A
+// statement that cannot be prepared keeps the driver's reason (exec would only report the values).
+bool run(QSqlQuery& query, const char* statement, const QVariantList& values)
 {
-    // A statement that cannot be prepared keeps the driver's reason (exec would only report the
-    // bound values).
     if (!query.prepare(QString::fromLatin1(statement)))
         return false;
-    query.addBindValue(value);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
     return query.exec();
 }
 
-// The id of another account with this name, if there is one; nothing on a failed lookup (then
-// `query` holds the error and `failedLookup` is set).
-std::optional<int> otherAccountNamed(QSqlQuery& query, const QString& name, int id, bool& failedLookup)
+// The row of an id: refused as unknown when there is none, failed when the lookup failed; else
+// `query` stands on the row.
+std::optional<UserChange> findAccount(QSqlQuery& query, int id)
 {
-    failedLookup = !lookUp(query, sql::SelectUserByName, name);
-    if (failedLookup)
-        return std::nullopt;
+    if (!run(query, sql::SelectUserById, {id}))
+        return failed(id, query);
+    if (!query.next())
+        return outcome(UserChange::UnknownId, id);
+    return std::nullopt;
+}
+
+// The refusal when another account has this name (the login would only ever find the first).
+std::optional<UserChange> checkNameFree(QSqlQuery& query, const QString& name, int id)
+{
+    if (!run(query, sql::SelectUserByName, {name}))
+        return failed(id, query);
     while (query.next()) {
-        if (query.value(0).toInt() != id)
-            return query.value(0).toInt();
+        const int other = query.value(0).toInt();
+        if (other != id)
+            return outcome(UserChange::Refused, id,
+                           QStringLiteral("用户名“%1”已被用户%2使用，请填写其他用户名").arg(name).arg(other));
     }
     return std::nullopt;
 }
 
-// The administrators' count, or -1 when the lookup failed.
-int administratorCount(QSqlQuery& query)
+// The refusal when `id`, an administrator, is the last one.
+std::optional<UserChange> checkNotLastAdministrator(QSqlQuery& query, int id, const QString& refusal)
 {
-    if (!lookUp(query, sql::SelectUsersByPermission, kAdministrator))
-        return -1;
-    int count = 0;
+    if (!run(query, sql::SelectUsersByPermission, {kAdministrator}))
+        return failed(id, query);
+    int administrators = 0;
     while (query.next())
-        ++count;
-    return count;
+        ++administrators;
+    if (administrators <= 1)
+        return outcome(UserChange::Refused, id, refusal);
+    return std::nullopt;
 }
 
 QString digestOf(const QString& password, const HashingRunner& runHashing)
@@ -129,119 +140,74 @@ std::optional<int> ParseUserId(const QString& text)
 
 UserChange AddUser(const UserEntry& entry, const HashingRunner& runHashing, const QSqlDatabase& db)
 {
-    if (const std::optional<QString> problem = idProblem(entry.id))
-        return refused(0, *problem);
-    const int id = *ParseUserId(entry.id);
-    if (const std::optional<QString> problem = entryProblem(entry))
-        return refused(id, *problem);
-
+    int id = 0;
+    if (std::optional<UserChange> refusal = checkEntry(entry, id))
+        return *refusal;
     QSqlQuery query(db);
-    if (!lookUp(query, sql::SelectUserById, id))
-        return failed(id, query);
-    if (query.next())
-        return refused(id, QStringLiteral("用户id已存在，请填写其他id"));
-    bool failedLookup = false;
-    if (const std::optional<int> other = otherAccountNamed(query, entry.name, id, failedLookup))
-        return refused(
-            id, QStringLiteral("用户名“%1”已被用户%2使用，请填写其他用户名").arg(entry.name).arg(*other));
-    if (failedLookup)
-        return failed(id, query);
+    std::optional<UserChange> found = findAccount(query, id);
+    if (!found)
+        return outcome(UserChange::Refused, id, QStringLiteral("用户id已存在，请填写其他id"));
+    if (found->status == UserChange::Failed)
+        return *found;
+    if (std::optional<UserChange> refusal = checkNameFree(query, entry.name, id))
+        return *refusal;
     query.finish();
 
-    const QString digest = digestOf(entry.password, runHashing);
-    if (!query.prepare(QString::fromLatin1(sql::InsertUser)))
-        return failed(id, query);
-    query.addBindValue(id);
-    query.addBindValue(entry.name);
-    query.addBindValue(digest);
-    query.addBindValue(entry.permission);
-    if (!query.exec())
+    if (!run(query, sql::InsertUser,
+             {id, entry.name, digestOf(entry.password, runHashing), entry.permission}))
         return failed(id, query);
     qCInfo(lcRecords).noquote() << "user" << id << "added as" << entry.permission;
-    return done(id);
+    return outcome(UserChange::Done, id);
 }
 
 UserChange ModifyUser(const UserEntry& entry, const HashingRunner& runHashing, const QSqlDatabase& db)
 {
-    if (const std::optional<QString> problem = idProblem(entry.id))
-        return refused(0, *problem);
-    const int id = *ParseUserId(entry.id);
-    if (const std::optional<QString> problem = entryProblem(entry))
-        return refused(id, *problem);
-
+    int id = 0;
+    if (std::optional<UserChange> refusal = checkEntry(entry, id))
+        return *refusal;
     QSqlQuery query(db);
-    if (!lookUp(query, sql::SelectUserById, id))
-        return failed(id, query);
-    if (!query.next()) {
-        UserChange change;
-        change.status = UserChange::UnknownId;
-        change.id = id;
-        return change;
-    }
-    const bool wasAdministrator = query.value(3).toString() == kAdministrator;
-    bool failedLookup = false;
-    if (const std::optional<int> other = otherAccountNamed(query, entry.name, id, failedLookup))
-        return refused(
-            id, QStringLiteral("用户名“%1”已被用户%2使用，请填写其他用户名").arg(entry.name).arg(*other));
-    if (failedLookup)
-        return failed(id, query);
-    if (wasAdministrator && entry.permission != kAdministrator) {
-        if (id == kBuiltInAdministrator)
-            return refused(id, QStringLiteral("admin用户必须保持管理员权限"));
-        const int administrators = administratorCount(query);
-        if (administrators < 0)
-            return failed(id, query);
-        if (administrators <= 1)
-            return refused(id, QStringLiteral("不能取消最后一个管理员的权限"));
+    if (std::optional<UserChange> missing = findAccount(query, id))
+        return *missing;
+    const bool demoted = query.value(3).toString() == kAdministrator && entry.permission != kAdministrator;
+    if (std::optional<UserChange> refusal = checkNameFree(query, entry.name, id))
+        return *refusal;
+    if (demoted && id == kBuiltInAdministrator)
+        return outcome(UserChange::Refused, id, QStringLiteral("admin用户必须保持管理员权限"));
+    if (demoted) {
+        if (std::optional<UserChange> refusal =
+                checkNotLastAdministrator(query, id, QStringLiteral("不能取消最后一个管理员的权限")))
+            return *refusal;
     }
     query.finish();
 
-    const QString digest = digestOf(entry.password, runHashing);
-    if (!query.prepare(QString::fromLatin1(sql::UpdateUser)))
-        return failed(id, query);
-    query.addBindValue(entry.name);
-    query.addBindValue(digest);
-    query.addBindValue(entry.permission);
-    query.addBindValue(id);
-    if (!query.exec())
+    if (!run(query, sql::UpdateUser,
+             {entry.name, digestOf(entry.password, runHashing), entry.permission, id}))
         return failed(id, query);
     qCInfo(lcRecords).noquote() << "user" << id << "changed, permission" << entry.permission;
-    return done(id);
+    return outcome(UserChange::Done, id);
 }
 
 UserChange DeleteUser(const QString& idText, const QSqlDatabase& db)
 {
-    if (const std::optional<QString> problem = idProblem(idText))
-        return refused(0, *problem);
-    const int id = *ParseUserId(idText);
+    int id = 0;
+    if (std::optional<UserChange> refusal = checkId(idText, id))
+        return *refusal;
     if (id == kBuiltInAdministrator)
-        return refused(id, QStringLiteral("admin用户不能删除"));
-
+        return outcome(UserChange::Refused, id, QStringLiteral("admin用户不能删除"));
     QSqlQuery query(db);
-    if (!lookUp(query, sql::SelectUserById, id))
-        return failed(id, query);
-    if (!query.next()) {
-        UserChange change;
-        change.status = UserChange::UnknownId;
-        change.id = id;
-        return change;
-    }
+    if (std::optional<UserChange> missing = findAccount(query, id))
+        return *missing;
     if (query.value(3).toString() == kAdministrator) {
-        const int administrators = administratorCount(query);
-        if (administrators < 0)
-            return failed(id, query);
-        if (administrators <= 1)
-            return refused(id, QStringLiteral("不能删除最后一个管理员"));
+        if (std::optional<UserChange> refusal =
+                checkNotLastAdministrator(query, id, QStringLiteral("不能删除最后一个管理员")))
+            return *refusal;
     }
     query.finish();
 
-    if (!query.prepare(QString::fromLatin1(sql::DeleteUser)))
-        return failed(id, query);
-    query.addBindValue(id);
-    if (!query.exec())
+    if (!run(query, sql::DeleteUser, {id}))
         return failed(id, query);
     qCInfo(lcRecords).noquote() << "user" << id << "deleted";
-    return done(id);
+    return outcome(UserChange::Done, id);
 }
 
 } // namespace records
