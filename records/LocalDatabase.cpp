@@ -1,6 +1,7 @@
 #include "records/LocalDatabase.h"
 
 #include "records/Log.h"
+#include "records/RecordQuery.h"
 #include "records/SeedRows.h"
 
 #include <QFileInfo>
@@ -42,6 +43,7 @@ bool openLocalDatabase(OpenFailure* failure)
     }
     if (!exists)
         CreateSchemaAndSeed(db);
+    PrepareRecordQueries();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "startup/Log.h"
 #include "widgets/EventLoopPause.h"
 #include "widgets/Frameless.h"
+#include "widgets/Placed.h"
 #include "workflow/Session.h"
 
 #include <QCheckBox>
@@ -20,13 +21,7 @@
 namespace startup {
 namespace {
 
-template <typename W> W* make(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geometry);
-    return w;
-}
+using widgets::Placed;
 
 } // namespace
 
@@ -43,48 +38,48 @@ SystemForLaser::SystemForLaser(workflow::Session& session, QWidget* parent)
     setWindowTitle(QStringLiteral("车辆外廓尺寸测量系统"));
     setWindowIcon(QIcon(resources::kTruckIcon));
 
-    label_title = make<QLabel>(this, "label_title", QRect(0, 0, 420, 64));
+    label_title = Placed<QLabel>(this, "label_title", QRect(0, 0, 420, 64));
     label_title->setText(QStringLiteral("车辆外廓尺寸测量系统"));
     label_title->setAlignment(Qt::AlignCenter);
     label_title->setStyleSheet(
         QStringLiteral("background-color:#0000FF;font-size:32px;font-family:\"微软雅黑\""));
 
-    username = make<QLineEdit>(this, "username", QRect(130, 92, 180, 28));
+    username = Placed<QLineEdit>(this, "username", QRect(130, 92, 180, 28));
     username->setPlaceholderText(QStringLiteral("请输入用户名"));
-    label_2 = make<QLabel>(this, "label_2", QRect(40, 92, 86, 28));
+    label_2 = Placed<QLabel>(this, "label_2", QRect(40, 92, 86, 28));
     label_2->setText(QStringLiteral("用户名："));
     label_2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label_2->setBuddy(username);
-    wrongname = make<QLabel>(this, "wrongname", QRect(316, 92, 100, 28));
+    wrongname = Placed<QLabel>(this, "wrongname", QRect(316, 92, 100, 28));
     wrongname->setText(QStringLiteral("用户名不匹配"));
     wrongname->setStyleSheet(QStringLiteral("color: #d01010;"));
 
-    passwd = make<QLineEdit>(this, "passwd", QRect(130, 134, 180, 28));
+    passwd = Placed<QLineEdit>(this, "passwd", QRect(130, 134, 180, 28));
     passwd->setPlaceholderText(QStringLiteral("请输入密码"));
     passwd->setEchoMode(QLineEdit::Password);
-    label_3 = make<QLabel>(this, "label_3", QRect(40, 134, 86, 28));
+    label_3 = Placed<QLabel>(this, "label_3", QRect(40, 134, 86, 28));
     label_3->setText(QStringLiteral("密  码："));
     label_3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label_3->setBuddy(passwd);
-    wrongpwd = make<QLabel>(this, "wrongpwd", QRect(316, 134, 100, 28));
+    wrongpwd = Placed<QLabel>(this, "wrongpwd", QRect(316, 134, 100, 28));
     wrongpwd->setText(QStringLiteral("密码错误"));
     wrongpwd->setStyleSheet(QStringLiteral("color: #d01010;"));
 
-    checkBox = make<QCheckBox>(this, "checkBox", QRect(130, 174, 180, 24));
+    checkBox = Placed<QCheckBox>(this, "checkBox", QRect(130, 174, 180, 24));
     checkBox->setText(QStringLiteral("本地控制模式"));
-    btn_login = make<QPushButton>(this, "btn_login", QRect(130, 210, 85, 32));
+    btn_login = Placed<QPushButton>(this, "btn_login", QRect(130, 210, 85, 32));
     btn_login->setText(QStringLiteral("登录"));
     btn_login->setDefault(true);
-    btn_cancel = make<QPushButton>(this, "btn_cancel", QRect(225, 210, 85, 32));
+    btn_cancel = Placed<QPushButton>(this, "btn_cancel", QRect(225, 210, 85, 32));
     btn_cancel->setText(QStringLiteral("退出"));
 
-    toolButton_Icon = make<QToolButton>(this, "toolButton_Icon", QRect(10, 70, 40, 40));
+    toolButton_Icon = Placed<QToolButton>(this, "toolButton_Icon", QRect(10, 70, 40, 40));
     toolButton_Icon->setText(QStringLiteral("..."));
     toolButton_Icon->setAccessibleName(QStringLiteral("图标"));
     toolButton_Icon->hide();
-    widget_Logo = make<QWidget>(this, "widget_Logo", QRect(10, 120, 40, 40));
+    widget_Logo = Placed<QWidget>(this, "widget_Logo", QRect(10, 120, 40, 40));
     widget_Logo->hide();
-    label_footer = make<QLabel>(this, "label_footer", QRect(0, 264, 420, 20));
+    label_footer = Placed<QLabel>(this, "label_footer", QRect(0, 264, 420, 20));
     label_footer->setText(FooterText());
     label_footer->setAlignment(Qt::AlignCenter);
     label_footer->setStyleSheet(QStringLiteral("color: #707a86; font-size: 11px;"));

@@ -104,10 +104,7 @@ void UpdateChecker::cmdChkSoftwareStateFinished(int exitCode)
         return;
     }
     qCInfo(lcStartup) << "升级软件已经在运行了";
-    exitRequested_ = handOver(settings_.handoverTimeoutMs);
-    updateInProgress_ = false;
-    if (exitRequested_)
-        qCInfo(lcStartup) << "已发送更新命令";
+    finishHandOver();
 }
 
 void UpdateChecker::cmdOpenAutoUpdateProFinished(int exitCode)
@@ -117,6 +114,11 @@ void UpdateChecker::cmdOpenAutoUpdateProFinished(int exitCode)
         return;
     }
     qCInfo(lcStartup) << "已经打开了";
+    finishHandOver();
+}
+
+void UpdateChecker::finishHandOver()
+{
     exitRequested_ = handOver(settings_.handoverTimeoutMs);
     updateInProgress_ = false;
     if (exitRequested_)

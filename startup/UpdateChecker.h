@@ -68,6 +68,8 @@ private:
     // Connects to the updater's port, trying until `timeoutMs` has passed; whether it took the
     // connection.
     bool handOver(int timeoutMs);
+    // The updater runs: the station ends for it once it took the hand-over connection.
+    void finishHandOver();
 
     UpdaterSettings settings_;
     workflow::Dialogs& dialogs_;

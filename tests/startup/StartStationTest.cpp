@@ -28,10 +28,11 @@ namespace {
 
 const QString kLanesim = QStringLiteral(KESTRAN_LANESIM);
 
-// Calls `act` with each top-level widget of type W as soon as one is up, until `act` returns true.
-template <typename W> void whenUp(std::function<bool(W&)> act)
+// Calls `act` with each top-level widget of type W as soon as one is up, until `act` returns true. The
+// watch belongs to `owner` (it may never see one).
+template <typename W> void whenUp(QObject& owner, std::function<bool(W&)> act)
 {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(&owner);
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* found = qobject_cast<W*>(w);
@@ -65,6 +66,7 @@ protected:
     void TearDown() override { testsupport::StationFolder::closeDatabase(); }
 
     testsupport::StationFolder folder;
+    QObject watches;
     testsupport::ScriptedDialogs dialogs;
     sys::FixedWallClock clock{QDateTime(QDate(2024, 5, 6), QTime(9, 0))};
     startup::StartupOptions options;
@@ -74,7 +76,7 @@ TEST_F(StartStationTest, NoDatabaseFolderShowsTheBoxAndEndsWithStatusOne)
 {
     testsupport::WorkingDir elsewhere; // no "../database" next to it
     bool loginShown = false;
-    whenUp<startup::SystemForLaser>([&](startup::SystemForLaser& d) {
+    whenUp<startup::SystemForLaser>(watches, [&](startup::SystemForLaser& d) {
         loginShown = true;
         d.reject();
         return true;
@@ -88,7 +90,7 @@ TEST_F(StartStationTest, NoDatabaseFolderShowsTheBoxAndEndsWithStatusOne)
 
 TEST_F(StartStationTest, LeavingTheLoginEndsWithStatusZero)
 {
-    whenUp<startup::SystemForLaser>([](startup::SystemForLaser& d) {
+    whenUp<startup::SystemForLaser>(watches, [](startup::SystemForLaser& d) {
         QMetaObject::invokeMethod(d.btn_cancel, "click", Qt::QueuedConnection);
         return true;
     });
@@ -102,14 +104,14 @@ TEST_F(StartStationTest, LeavingTheLoginEndsWithStatusZero)
 
 TEST_F(StartStationTest, LoginShowsTheWindowAndItsExitEndsTheProgram)
 {
-    whenUp<startup::SystemForLaser>([](startup::SystemForLaser& d) {
+    whenUp<startup::SystemForLaser>(watches, [](startup::SystemForLaser& d) {
         d.username->setText(QStringLiteral("admin"));
         d.passwd->setText(QStringLiteral("kestran-admin"));
         QMetaObject::invokeMethod(d.btn_login, "click", Qt::QueuedConnection);
         return true;
     });
     QString surveyor;
-    whenUp<ui::NoFramMain>([&](ui::NoFramMain& w) {
+    whenUp<ui::NoFramMain>(watches, [&](ui::NoFramMain& w) {
         surveyor = w.form().le_surveyor->text();
         QMetaObject::invokeMethod(&w, "ExitSystem", Qt::QueuedConnection);
         return true;
@@ -140,7 +142,7 @@ TEST_F(StartStationTest, UpdaterHandOverEndsWithoutALogin)
     options.updater->handoverPort = port;
 
     bool loginShown = false;
-    whenUp<startup::SystemForLaser>([&](startup::SystemForLaser& d) {
+    whenUp<startup::SystemForLaser>(watches, [&](startup::SystemForLaser& d) {
         loginShown = true;
         d.reject();
         return true;

@@ -7,6 +7,13 @@
 #include <cstring>
 #include <optional>
 
+// The D-Bus library that the platform's accessibility bridge loads keeps one buffer until the process ends;
+// the leak checker of the sanitizer build is told so, and reports everything else.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv)
 {
     // Listing the tests (CTest does it at build time, where there is no display) runs none of them.
@@ -18,6 +25,10 @@ int main(int argc, char** argv)
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
+    // Without a desktop session libdbus would try to launch a session bus for the platform's services
+    // (and leaks doing so): the tests get none.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestran-tests-have-no-session-bus");
     std::optional<QApplication> app;
     if (!listing)
         app.emplace(argc, argv);

@@ -1,5 +1,7 @@
 // System start and stop of the window against the simulated lane (lanesim serve as a process): the
 // lamps follow the scanners, and leaving the program closes the links.
+#include "config/IniSettings.h"
+#include "config/Keys.h"
 #include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
 #include "lanesim/LanesimProcess.h"
@@ -45,6 +47,11 @@ protected:
             lanesim, {"serve", "--port", port, "--control", "none", "--ini", folder.station()}, "\"ready\""));
         session.userName = QStringLiteral("admin");
         session.permission = QStringLiteral("管理员");
+        makeWindow();
+    }
+    void makeWindow()
+    {
+        window.reset();
         ui::StationContext context;
         context.session = &session;
         context.dialogs = &dialogs;
@@ -156,6 +163,34 @@ TEST_F(LampsLaneTest, ScannerThatDoesNotAnswerStaysRed)
     EXPECT_EQ(window->form().tb_SystemInit->text(), "系统启动");
     EXPECT_FALSE(window->form().tb_BuildBackground->isEnabled());
     EXPECT_TRUE(linksClosed());
+}
+
+TEST_F(LampsLaneTest, LightCurtainProblemIsShownAndTheDevicesStart)
+{
+    // Kingpin measurement on, the light curtain's port a device that is not there.
+    ASSERT_TRUE(config::WriteSetting(config::keys::user::AxisMeasurePinPos.id, true));
+    QSettings(QStringLiteral("RAR4ezerIdarav.ini"), QSettings::IniFormat)
+        .setValue("SerialDevices/COM7", folder.file("station/no-light-curtain"));
+    for (const bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote control" : "local control");
+        session.remoteControl = remote;
+        dialogs.boxes.clear();
+        makeWindow();
+        QMetaObject::invokeMethod(window.get(), "VSSystemInit");
+        EXPECT_TRUE(window->state().systemRunning);
+        EXPECT_EQ(status(), "系统启动成功！");
+        if (remote) {
+            EXPECT_TRUE(dialogs.boxes.isEmpty());
+        } else {
+            ASSERT_EQ(dialogs.boxes.size(), 1);
+            EXPECT_EQ(dialogs.boxes[0].kind, "information");
+            EXPECT_EQ(dialogs.boxes[0].title, "提示");
+            EXPECT_EQ(dialogs.boxes[0].text,
+                      "光幕串口无法打开,请检查是否被占用，或未正确设置，\n部分功能将无法使用。");
+        }
+        QMetaObject::invokeMethod(window.get(), "VSSystemInit");
+        EXPECT_FALSE(window->state().systemRunning);
+    }
 }
 
 TEST_F(LampsLaneTest, ShutdownCommandStopsTheDevices)

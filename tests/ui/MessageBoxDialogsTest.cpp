@@ -42,8 +42,9 @@ void whenTheBoxIsUp(BoxSeen& seen, std::function<void(QMessageBox&)> answer)
 TEST(MessageBoxDialogsTest, QuestionAnsweredYesAndNo)
 {
     ui::MessageBoxDialogs dialogs;
-    for (const auto& [button, expected] :
-         {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+    for (const auto& answer : {std::pair{QMessageBox::Yes, true}, std::pair{QMessageBox::No, false}}) {
+        const QMessageBox::StandardButton button = answer.first;
+        const bool expected = answer.second;
         BoxSeen seen;
         whenTheBoxIsUp(seen, [button](QMessageBox& box) { box.button(button)->click(); });
         EXPECT_EQ(dialogs.question(QStringLiteral("请确认"), QStringLiteral("您确认要退出本系统吗？")),

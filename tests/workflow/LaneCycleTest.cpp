@@ -7,7 +7,7 @@
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
 #include "config/Keys.h"
-#include "drivers/gate/GateDevices.h"
+#include "drivers/scanners/LaneDevices.h"
 #include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "records/Statements.h"
@@ -47,8 +47,10 @@ protected:
         // The speed of a pass is sensitive to threads held up on a busy machine (see LiveLaneTest).
         ASSERT_TRUE(config::WriteSetting(config::keys::engine::LimitVelocity.id, 1800));
 
-        lane = std::make_unique<gate::GateDevices>(gate::GateWaits::None());
-        kestran = &lane->kestran();
+        lane = scanners::MakeLaneDevices(locks, scanners::ScannerWaits::None());
+        kestran = std::make_unique<engine::Kestran>();
+        kestran->SetWaits(engine::ProcessWaits::None());
+        kestran->SetDevices(std::move(lane.devices), &locks.passage);
         session.userName = QStringLiteral("admin");
         session.lineCode = QStringLiteral("01");
         makeCycle();
@@ -61,8 +63,8 @@ protected:
         cycle->setBackgroundReady(MeasuringCycle::BackgroundSource::Built);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return lane->left()->counters().scans > 0 && lane->right()->counters().scans > 0 &&
-                       lane->front()->counters().scans > 0;
+                return lane.left->counters().scans > 0 && lane.right->counters().scans > 0 &&
+                       lane.front->counters().scans > 0;
             },
             10000));
     }
@@ -70,8 +72,7 @@ protected:
     void TearDown() override
     {
         cycle.reset();
-        kestran = nullptr;
-        lane.reset();
+        kestran.reset();
         lanesim.write("quit\n");
         if (!lanesim.waitForFinished(5000))
             lanesim.kill();
@@ -95,21 +96,21 @@ protected:
     void makeCycle()
     {
         cycle = std::make_unique<MeasuringCycle>(MeasuringCycle::Environment{
-            *kestran, &lane->locks().passage, session, dialogs, clock, unbuilt.peripherals()});
+            *kestran, &locks.passage, session, dialogs, clock, unbuilt.peripherals()});
         cycle->connectEngine();
-        QObject::connect(lane->left(), &scanners::ROD4Scanner::Scanning, cycle.get(),
+        QObject::connect(lane.left, &scanners::ROD4Scanner::Scanning, cycle.get(),
                          &MeasuringCycle::LeftScanning);
-        QObject::connect(lane->left(), &scanners::ROD4Scanner::Waiting, cycle.get(),
+        QObject::connect(lane.left, &scanners::ROD4Scanner::Waiting, cycle.get(),
                          &MeasuringCycle::LeftWaiting);
-        QObject::connect(lane->right(), &scanners::ROD4Scanner::Scanning, cycle.get(),
+        QObject::connect(lane.right, &scanners::ROD4Scanner::Scanning, cycle.get(),
                          &MeasuringCycle::RightScanning);
-        QObject::connect(lane->right(), &scanners::ROD4Scanner::Waiting, cycle.get(),
+        QObject::connect(lane.right, &scanners::ROD4Scanner::Waiting, cycle.get(),
                          &MeasuringCycle::RightWaiting);
-        QObject::connect(lane->front(), &scanners::ROD4ScannerFront::Scanning, cycle.get(),
+        QObject::connect(lane.front, &scanners::ROD4ScannerFront::Scanning, cycle.get(),
                          &MeasuringCycle::FrontScanning);
-        QObject::connect(lane->front(), &scanners::ROD4ScannerFront::Waiting, cycle.get(),
+        QObject::connect(lane.front, &scanners::ROD4ScannerFront::Waiting, cycle.get(),
                          &MeasuringCycle::FrontWaiting);
-        QObject::connect(lane->front(), &scanners::ROD4ScannerFront::SettingError, cycle.get(),
+        QObject::connect(lane.front, &scanners::ROD4ScannerFront::SettingError, cycle.get(),
                          &MeasuringCycle::FrontSettingError);
         // What the window sees while the pass runs.
         QObject::connect(cycle.get(), &MeasuringCycle::FormChanged, cycle.get(), [this] {
@@ -156,8 +157,9 @@ protected:
 
     workflowtest::Station station;
     QProcess lanesim;
-    std::unique_ptr<gate::GateDevices> lane;
-    engine::Kestran* kestran = nullptr;
+    engine::PassageLocks locks;
+    scanners::LaneDevices lane;
+    std::unique_ptr<engine::Kestran> kestran;
     workflow::Session session;
     workflowtest::ScriptedDialogs dialogs;
     sys::FixedWallClock clock{kToday};
@@ -312,10 +314,10 @@ TEST_F(LaneCycleTest, ANewMeasurementDuringAPassStopsEveryDevice)
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_FALSE(cycle->passOutstanding());
     EXPECT_EQ(form.serialNumber.text, QStringLiteral("01202612130002"));
-    for (const int state : {lane->left()->state(), lane->right()->state(), lane->front()->state()})
+    for (const int state : {lane.left->state(), lane.right->state(), lane.front->state()})
         EXPECT_EQ(state, engine::kStateNotMeasuring);
 
-    QSignalSpy vehicleIn(kestran, &engine::Kestran::VehicleIn);
+    QSignalSpy vehicleIn(kestran.get(), &engine::Kestran::VehicleIn);
     drive("K33", 1111);
     // Until the car has left the lane.
     bool left = false;

@@ -1,6 +1,7 @@
 #include "ui/main/MainForm.h"
 
 #include "resources/Resources.h"
+#include "widgets/Placed.h"
 #include "widgets/QCircularBar.h"
 
 #include <QComboBox>
@@ -14,17 +15,11 @@
 namespace ui {
 namespace {
 
-template <typename W> W* make(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(geometry);
-    return w;
-}
+using widgets::Placed;
 
 QToolButton* button(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
 {
-    auto* b = make<QToolButton>(parent, name, geometry);
+    auto* b = Placed<QToolButton>(parent, name, geometry);
     b->setText(text);
     return b;
 }
@@ -43,7 +38,7 @@ QToolButton* pageButton(QWidget* parent, const char* name, const QString& text, 
 // An icon-only lamp: its tool tip says which scanner it stands for, and so does its accessible name.
 QToolButton* lamp(QWidget* parent, const char* name, const QString& purpose, int x)
 {
-    auto* b = make<QToolButton>(parent, name, QRect(x, 174, 26, 26));
+    auto* b = Placed<QToolButton>(parent, name, QRect(x, 174, 26, 26));
     b->setToolTip(purpose);
     b->setAccessibleName(purpose);
     b->setIcon(QIcon(resources::kLampRed));
@@ -102,9 +97,9 @@ constexpr FieldSpec kValueFields[13] = {
 void MainForm::setupUi(QWidget* window)
 {
     // Title bar and header.
-    lb_Title = make<QLabel>(window, "lb_Title", QRect(20, 22, 480, 40));
+    lb_Title = Placed<QLabel>(window, "lb_Title", QRect(20, 22, 480, 40));
     lb_Title->setText(QStringLiteral("车辆外廓尺寸测量系统"));
-    lb_UnitName = make<QLabel>(window, "lb_UnitName", QRect(24, 60, 500, 20));
+    lb_UnitName = Placed<QLabel>(window, "lb_UnitName", QRect(24, 60, 500, 20));
     tb_minum = button(window, "tb_minum", QStringLiteral("—"), QRect(1220, 0, 28, 20));
     tb_minum->setAccessibleName(QStringLiteral("最小化"));
     tb_minum->setToolTip(QStringLiteral("最小化"));
@@ -125,39 +120,39 @@ void MainForm::setupUi(QWidget* window)
                          QStringLiteral(":/Torvane/Resources/exit.png"), 1194);
 
     // Vehicle data, two rows under the title.
-    cb_VehicleType = make<QComboBox>(window, "cb_VehicleType", QRect(86, 84, 230, 22));
+    cb_VehicleType = Placed<QComboBox>(window, "cb_VehicleType", QRect(86, 84, 230, 22));
     cb_VehicleType->setEditable(true);
     caption(window, QStringLiteral("车辆类型"), QRect(10, 84, 72, 22), cb_VehicleType);
-    cb_PlateNoType = make<QComboBox>(window, "cb_PlateNoType", QRect(402, 84, 80, 22));
+    cb_PlateNoType = Placed<QComboBox>(window, "cb_PlateNoType", QRect(402, 84, 80, 22));
     for (int code = 1; code <= 24; ++code)
         cb_PlateNoType->addItem(QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0')));
     cb_PlateNoType->addItem(QStringLiteral("99"));
     caption(window, QStringLiteral("号牌种类"), QRect(326, 84, 72, 22), cb_PlateNoType);
-    le_plateNo = make<QLineEdit>(window, "le_plateNo", QRect(568, 84, 140, 22));
+    le_plateNo = Placed<QLineEdit>(window, "le_plateNo", QRect(568, 84, 140, 22));
     caption(window, QStringLiteral("号牌号码"), QRect(492, 84, 72, 22), le_plateNo);
-    cb_CheckType = make<QComboBox>(window, "cb_CheckType", QRect(796, 84, 130, 22));
+    cb_CheckType = Placed<QComboBox>(window, "cb_CheckType", QRect(796, 84, 130, 22));
     cb_CheckType->addItems({QStringLiteral("在用车检测"), QStringLiteral("新车检测")});
     caption(window, QStringLiteral("检测类别"), QRect(720, 84, 72, 22), cb_CheckType);
-    le_VIN = make<QLineEdit>(window, "le_VIN", QRect(86, 108, 230, 22));
+    le_VIN = Placed<QLineEdit>(window, "le_VIN", QRect(86, 108, 230, 22));
     caption(window, QStringLiteral("识别代号"), QRect(10, 108, 72, 22), le_VIN);
-    le_VehicleOwner = make<QLineEdit>(window, "le_VehicleOwner", QRect(402, 108, 306, 22));
+    le_VehicleOwner = Placed<QLineEdit>(window, "le_VehicleOwner", QRect(402, 108, 306, 22));
     caption(window, QStringLiteral("车辆所有人"), QRect(318, 108, 80, 22), le_VehicleOwner);
-    le_Serialnumber = make<QLineEdit>(window, "le_Serialnumber", QRect(796, 108, 180, 22));
+    le_Serialnumber = Placed<QLineEdit>(window, "le_Serialnumber", QRect(796, 108, 180, 22));
     caption(window, QStringLiteral("测量流水号"), QRect(712, 108, 80, 22), le_Serialnumber);
-    le_CheckNo = make<QLineEdit>(window, "le_CheckNo", QRect(1066, 108, 70, 22));
+    le_CheckNo = Placed<QLineEdit>(window, "le_CheckNo", QRect(1066, 108, 70, 22));
     caption(window, QStringLiteral("检查次数"), QRect(990, 108, 72, 22), le_CheckNo);
     tb_QueryVehicleInfo =
         button(window, "tb_QueryVehicleInfo", QStringLiteral("获取信息"), QRect(1160, 84, 100, 46));
 
     // The two value groups.
-    groupBox_Standard = make<QGroupBox>(window, "groupBox_Standard", QRect(15, 136, 521, 235));
+    groupBox_Standard = Placed<QGroupBox>(window, "groupBox_Standard", QRect(15, 136, 521, 235));
     groupBox_Standard->setTitle(QStringLiteral("车辆标准尺寸"));
     const QList<QLineEdit*> standard = fillGroup(groupBox_Standard, kValueFields, "");
     QLineEdit** standardSlots[13] = {
         &le_length,      &le_width,          &le_height,        &le_LeftFender,     &le_RightFender,
         &le_TotalWeight, &le_CargoboxLength, &le_CargoboxWidth, &le_CargoboxHeight, &le_AxisDis1,
         &le_AxisDis2,    &le_AxisDis3,       &le_AxisDis4};
-    groupBox_Mesure = make<QGroupBox>(window, "groupBox_Mesure", QRect(745, 136, 521, 235));
+    groupBox_Mesure = Placed<QGroupBox>(window, "groupBox_Mesure", QRect(745, 136, 521, 235));
     groupBox_Mesure->setTitle(QStringLiteral("仪器测量结果"));
     const QList<QLineEdit*> measured = fillGroup(groupBox_Mesure, kValueFields, "_m");
     QLineEdit** measuredSlots[13] = {
@@ -189,7 +184,7 @@ void MainForm::setupUi(QWidget* window)
     tb_RightScaner = lamp(window, "tb_RightScaner", QStringLiteral("右侧雷达"), 688);
 
     // The gauge with the start button in its centre.
-    RoundBar6 = make<QCircularBar>(window, "RoundBar6", QRect(550, 206, 180, 180));
+    RoundBar6 = Placed<QCircularBar>(window, "RoundBar6", QRect(550, 206, 180, 180));
     RoundBar6->setAccessibleName(QStringLiteral("测量进度"));
     tb_Start = button(window, "tb_Start", QStringLiteral("开始测量"), QRect(580, 235, 120, 120));
     tb_Start->setEnabled(false);
@@ -209,22 +204,22 @@ void MainForm::setupUi(QWidget* window)
     tb_gonext->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     // Camera pictures over their frames.
-    lb_Camera1Frame = make<QLabel>(window, "lb_Camera1Frame", QRect(11, 426, 360, 270));
+    lb_Camera1Frame = Placed<QLabel>(window, "lb_Camera1Frame", QRect(11, 426, 360, 270));
     lb_Camera1Frame->setText(QStringLiteral("一号相机"));
     lb_Camera1Frame->setAlignment(Qt::AlignCenter);
-    lb_Camera2Frame = make<QLabel>(window, "lb_Camera2Frame", QRect(905, 427, 360, 270));
+    lb_Camera2Frame = Placed<QLabel>(window, "lb_Camera2Frame", QRect(905, 427, 360, 270));
     lb_Camera2Frame->setText(QStringLiteral("二号相机"));
     lb_Camera2Frame->setAlignment(Qt::AlignCenter);
-    widget_FrontImage = make<QLabel>(window, "widget_FrontImage", QRect(11, 426, 360, 270));
+    widget_FrontImage = Placed<QLabel>(window, "widget_FrontImage", QRect(11, 426, 360, 270));
     widget_FrontImage->setScaledContents(true);
     widget_FrontImage->setAccessibleName(QStringLiteral("一号相机"));
-    widget_RearImage = make<QLabel>(window, "widget_RearImage", QRect(905, 427, 360, 270));
+    widget_RearImage = Placed<QLabel>(window, "widget_RearImage", QRect(905, 427, 360, 270));
     widget_RearImage->setScaledContents(true);
     widget_RearImage->setAccessibleName(QStringLiteral("二号相机"));
 
     // Status line and operator.
-    lb_InfoLabel = make<QLabel>(window, "lb_InfoLabel", QRect(10, 699, 611, 18));
-    le_surveyor = make<QLabel>(window, "le_surveyor", QRect(1000, 699, 265, 18));
+    lb_InfoLabel = Placed<QLabel>(window, "lb_InfoLabel", QRect(10, 699, 611, 18));
+    le_surveyor = Placed<QLabel>(window, "le_surveyor", QRect(1000, 699, 265, 18));
     le_surveyor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

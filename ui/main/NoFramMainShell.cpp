@@ -226,7 +226,9 @@ void NoFramMain::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (exiting_) {
+    // A close that arrives while the devices start or stop (their waits keep the event loop turning)
+    // waits for them; so does one that arrives while the exit itself shuts them down.
+    if (exiting_ || deviceOperationRunning_) {
         event->ignore();
         return;
     }

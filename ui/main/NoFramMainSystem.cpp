@@ -9,7 +9,10 @@
 #include "ui/main/NoFramMain.h"
 #include "ui/main/ScannerLamps.h"
 #include "widgets/EventLoopPause.h"
+#include "workflow/Dialogs.h"
+#include "workflow/Session.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QToolButton>
@@ -29,6 +32,16 @@ void NoFramMain::connectSystem()
     connect(d.left(), &scanners::ROD4Scanner::Waiting, lamps_, &ScannerLamps::leftWaiting);
     connect(d.right(), &scanners::ROD4Scanner::Waiting, lamps_, &ScannerLamps::rightWaiting);
     connect(d.front(), &scanners::ROD4ScannerFront::Waiting, lamps_, &ScannerLamps::frontWaiting);
+
+    // The light curtain's start-up problems: a box for the operator; under remote control nothing
+    // modal may stand in the way, so the status line.
+    connect(&d.kestran(), &engine::Kestran::DeviceWarning, this,
+            [this](const QString& title, const QString& text) {
+                if (session().remoteControl)
+                    setStatus(QString(text).replace(u'\n', u' '));
+                else
+                    dialogs().information(title, text);
+            });
 }
 
 void NoFramMain::showSystemButton(bool running)
@@ -58,6 +71,9 @@ void NoFramMain::stopDevices(bool fromShutdownCommand)
 {
     setStatus(QStringLiteral("系统关闭中..."));
     kestran().Shutdown();
+    // The scanners' threads have ended: notifications still queued from them must not repaint the lamps
+    // after they turned red.
+    QCoreApplication::sendPostedEvents(lamps_, QEvent::MetaCall);
     widgets::PauseKeepingEventLoop(context_.pauses.afterShutdownMs);
     if (kestran().UpdateSystemState() != 1) {
         setStatus(QStringLiteral("系统关闭时遇到问题！"));
