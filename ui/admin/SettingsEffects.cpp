@@ -1,7 +1,9 @@
 #include "ui/admin/SettingsEffects.h"
 
+#include "devices/aux/WeighingDevice.h"
 #include "engine/Kestran.h"
 #include "ui/admin/Log.h"
+#include "ui/admin/SystemSettingPage.h"
 #include "workflow/MeasuringCycle.h"
 
 namespace ui {
@@ -48,6 +50,20 @@ void StationSettingsEffects::autoCheckSwitched(bool on)
     }
     if (cycle_->backgroundReady() && !cycle_->passOutstanding() && !cycle_->autoCheckRunning())
         cycle_->StartAutoCheck();
+}
+
+void ConnectWeighingDevice(aux::WeighingDevice& device, StationSettingsEffects& effects,
+                           SystemSettingPage& page)
+{
+    effects.weighing = [&device](bool measureWeight, bool automaticReading) {
+        if (device.apply(measureWeight, automaticReading))
+            qCInfo(lcAdmin) << "weighing device reads";
+        else if (measureWeight && automaticReading)
+            qCWarning(lcAdmin) << "weighing device cannot read: check V1.0/WeightComPort and WeightBaud";
+    };
+    // The weights come from the reader's thread.
+    QObject::connect(&device, &aux::WeighingDevice::weightRead, &page, &SystemSettingPage::showWeight,
+                     Qt::QueuedConnection);
 }
 
 } // namespace ui

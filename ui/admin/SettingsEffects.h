@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace aux {
+class WeighingDevice;
+}
 namespace engine {
 class Kestran;
 }
@@ -12,6 +15,8 @@ class MeasuringCycle;
 }
 
 namespace ui {
+
+class SystemSettingPage;
 
 // What a change on the settings page does in the running station besides writing its key. The page
 // calls these after the key is stored; the new values of everything else are read afresh by whoever
@@ -64,5 +69,11 @@ private:
     engine::Kestran& engine_;
     workflow::MeasuringCycle* cycle_ = nullptr;
 };
+
+// The window's weighing device, wired to the settings page: the page's two switches start and stop it
+// (it reads while both are on), and every weight it reads shows in the page's edit_Weight. Both must
+// outlive the connection (the window owns all three).
+void ConnectWeighingDevice(aux::WeighingDevice& device, StationSettingsEffects& effects,
+                           SystemSettingPage& page);
 
 } // namespace ui

@@ -5,11 +5,14 @@
 #include "AdminTestSupport.h"
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
+#include "config/SerialDevices.h"
 #include "config/StationPaths.h"
+#include "devices/aux/WeighingDevice.h"
 #include "engine/Kestran.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
 #include "sys/WallClock.h"
+#include "twins/WeightTwin.h"
 #include "ui/admin/SettingsEffects.h"
 #include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
@@ -561,6 +564,33 @@ TEST_F(SystemSettingPageTest, WeighingSwitchesReachTheWeighingDevice)
 
     page->showWeight(12345);
     EXPECT_EQ(page->edit_Weight->text(), "12345");
+}
+
+// The real weighing device on the weighing twin's pseudo-terminal, wired as the window wires it.
+TEST_F(SystemSettingPageTest, WeighingDeviceReadsWhileBothSwitchesAreOn)
+{
+    twins::WeightTwin twin(twins::WeightTwinOptions{20.0, {}, [](double) { return 1875; }});
+    std::string error;
+    ASSERT_TRUE(twin.openPty(error)) << error;
+    twin.start();
+    ASSERT_TRUE(config::WriteSetting({config::Store::Ini, config::kSerialDevicesSection, "COM9"},
+                                     QString::fromStdString(twin.ptyPath())));
+    ASSERT_TRUE(config::WriteSetting(config::keys::user::WeightComPort.id, 9));
+
+    aux::WeighingDevice scale;
+    const auto page = makePage();
+    ui::ConnectWeighingDevice(scale, effects, *page);
+    click(*page, page->cb_MeasureWeight);
+    EXPECT_FALSE(scale.reading());
+    click(*page, page->cb_MeasureWeightAuto);
+    EXPECT_TRUE(scale.reading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->edit_Weight->text() == "1875"; }, 5000))
+        << page->edit_Weight->text().toStdString();
+
+    click(*page, page->cb_MeasureWeight);
+    EXPECT_FALSE(scale.reading());
+    EXPECT_EQ(get("V1.0/MeasureWeight"), "false");
+    EXPECT_EQ(get("V1.0/CheckWeight"), "true");
 }
 
 } // namespace
