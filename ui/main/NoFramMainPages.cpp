@@ -1,5 +1,8 @@
 // The pages that slide in over the measuring screen. Each is a widget of its own; to build a page,
 // replace its placeholder below by the page's class, constructed with what it needs.
+#include "config/IniSettings.h"
+#include "config/Keys.h"
+#include "devices/aux/WeighingDevice.h"
 #include "ui/admin/SettingsEffects.h"
 #include "ui/admin/SystemSettingPage.h"
 #include "ui/admin/UsersPage.h"
@@ -34,6 +37,12 @@ void NoFramMain::createPages()
     connect(settingPage, &SystemSettingPage::stationRowChanged, this,
             [this] { form_.lb_UnitName->setText(session().unitName); });
     systemSetting = settingPage;
+    // The weighing device follows the page's two switches, from the start as they stand.
+    auto* weighing = new aux::WeighingDevice(this);
+    weighing->setObjectName(QStringLiteral("weighingDevice"));
+    ConnectWeighingDevice(*weighing, *settingsEffects_, *settingPage);
+    settingsEffects_->weighing(config::SettingBool(config::keys::user::MeasureWeight),
+                               config::SettingBool(config::keys::user::CheckWeight));
     reportQuery = new PlaceholderPage(QStringLiteral("数据查询"), this);
     printPreview = new PlaceholderPage(QStringLiteral("打印预览"), this);
     calibration = new PlaceholderPage(QStringLiteral("标定辅助"), this);

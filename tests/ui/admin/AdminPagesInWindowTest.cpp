@@ -1,16 +1,22 @@
 // The users and settings pages mounted in the main window, reached as an operator reaches them.
 #include "AdminTestSupport.h"
+#include "config/IniSettings.h"
+#include "config/Keys.h"
+#include "config/SerialDevices.h"
+#include "devices/aux/WeighingDevice.h"
 #include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
 #include "sys/WallClock.h"
+#include "twins/WeightTwin.h"
 #include "ui/admin/SystemSettingPage.h"
 #include "ui/admin/UsersPage.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
 #include "workflow/Session.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +143,37 @@ TEST_F(AdminPagesInWindowTest, SettingsReachTheWindowAndItsEngine)
     QTest::mouseClick(page->btnTab2_confirm, Qt::LeftButton);
     EXPECT_EQ(session.lineCode, "CX");
     EXPECT_EQ(window->findChild<QLabel*>("lb_UnitName")->text(), "城西检测站");
+}
+
+// With kerb-mass measuring and automatic reading on, the window reads the weighing device from its start
+// and shows the weight on the settings page; switching either off stops it.
+TEST_F(AdminPagesInWindowTest, WeighingDeviceReadsFromTheStart)
+{
+    twins::WeightTwin twin(twins::WeightTwinOptions{20.0, {}, [](double) { return 2310; }});
+    std::string error;
+    ASSERT_TRUE(twin.openPty(error)) << error;
+    twin.start();
+    ASSERT_TRUE(config::WriteSetting({config::Store::Ini, config::kSerialDevicesSection, "COM9"},
+                                     QString::fromStdString(twin.ptyPath())));
+    ASSERT_TRUE(config::WriteSetting(config::keys::user::WeightComPort.id, 9));
+    ASSERT_TRUE(config::WriteSetting(config::keys::user::MeasureWeight.id, true));
+    ASSERT_TRUE(config::WriteSetting(config::keys::user::CheckWeight.id, true));
+
+    logInAs(1001, "admin", "管理员");
+    const auto window = makeWindow();
+    auto* scale = window->findChild<aux::WeighingDevice*>("weighingDevice");
+    ASSERT_TRUE(scale);
+    EXPECT_TRUE(scale->reading());
+    auto* page = qobject_cast<ui::SystemSettingPage*>(window->page(NoFramMain::Page::SystemSetting));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->edit_Weight->text() == "2310"; }, 5000))
+        << page->edit_Weight->text().toStdString();
+
+    QTest::mouseClick(window->findChild<QToolButton*>("tb_SystemSetting"), Qt::LeftButton);
+    page->tabWidget_Setting->setCurrentIndex(2);
+    QTest::mouseClick(page->cb_MeasureWeightAuto, Qt::LeftButton, {},
+                      QPoint(6, page->cb_MeasureWeightAuto->height() / 2));
+    EXPECT_FALSE(scale->reading());
 }
 
 } // namespace
