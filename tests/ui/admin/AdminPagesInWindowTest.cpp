@@ -16,7 +16,9 @@
 #include "ui/main/NoFramMain.h"
 #include "workflow/Session.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +91,39 @@ TEST_F(AdminPagesInWindowTest, PagesTakeTheirPlaces)
         QTest::mouseClick(window->page(page)->findChild<QPushButton*>(back), Qt::LeftButton);
         EXPECT_FALSE(window->pageOpen(page));
         EXPECT_EQ(window->page(page)->geometry(), NoFramMain::kPageClosed);
+    }
+}
+
+// Every control of both pages tells a screen reader what it is: a button its text (or, for "...", its
+// purpose), a field, list or choice its accessible name.
+TEST_F(AdminPagesInWindowTest, EveryControlHasAName)
+{
+    logInAs(1001, "admin", "管理员");
+    const auto window = makeWindow();
+    for (const NoFramMain::Page which : {NoFramMain::Page::Users, NoFramMain::Page::SystemSetting}) {
+        QWidget* page = window->page(which);
+        SCOPED_TRACE(page->objectName().toStdString());
+        int controls = 0;
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+            if (button->parent()->inherits("QTabBar") || button->parent()->inherits("QAbstractScrollArea"))
+                continue;
+            ++controls;
+            const QString name =
+                button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+            EXPECT_FALSE(name.trimmed().isEmpty() || name == "...") << button->objectName().toStdString();
+        }
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control) &&
+                !qobject_cast<QAbstractItemView*>(control))
+                continue;
+            // A combo box's own list and a table's headers speak through their owner.
+            if (control->inherits("QComboBoxListView") || control->inherits("QHeaderView"))
+                continue;
+            ++controls;
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->metaObject()->className() << " " << control->objectName().toStdString();
+        }
+        EXPECT_GE(controls, 10);
     }
 }
 
