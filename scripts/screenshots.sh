@@ -4,9 +4,8 @@
 # Lays out a fresh station folder configured for the simulated lane, starts `lanesim serve` on it and
 # runs the station program with a scripted operator (kestran-tour) under Xvfb: it logs in as the
 # administrator, starts the devices and saves login.png, main.png and one picture per page that exists
-# (users.png, settings.png with settings-2.png ... for its further tabs, calibration.png, query.png,
-# report.png, ...) into DIR. Uses the build folder named by KESTRAN_BUILD (default build/), building
-# what it needs when that is missing.
+# (users.png, settings.png, calibration.png, query.png, report.png, ...) into DIR. Uses the build folder
+# named by KESTRAN_BUILD (default build/), building what it needs when that is missing.
 set -eu
 [ $# -eq 1 ] || { echo "usage: scripts/screenshots.sh DIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,5 +47,6 @@ while [ ! -f "$work/lane.ready" ]; do
     sleep 0.1
 done
 
+# A page with tabs gives one picture per tab: settings.png, then settings-2.png ... for the others.
 cd "$work/lane/station"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/apps/kestran-tour/kestran-tour" "$out"

@@ -1,7 +1,6 @@
 // kestran-tour DIR: the station program with a scripted operator, for pictures of it. It starts as
 // kestran does in the working directory (a station folder), logs in as the administrator, starts the
-// devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR
-// (a page with tabs once per tab).
+// devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR.
 #include "engine/Kestran.h"
 #include "startup/RunStation.h"
 #include "startup/SystemForLaser.h"
