@@ -316,17 +316,6 @@ bool MeasuringCycle::VehicleTypeChange(const QString& text)
     return true;
 }
 
-bool MeasuringCycle::SwitchesChanged()
-{
-    Step step(*this);
-    if (passOutstanding_) {
-        qCInfo(lcWorkflow) << "switches take effect with the next vehicle: a pass is measured";
-        return false;
-    }
-    applyVehicleType(form_.vehicleType.text, false);
-    return true;
-}
-
 void MeasuringCycle::applyVehicleType(const QString& text, bool emptyStandardGroups)
 {
     const WorkflowSettings s = settings();
@@ -368,6 +357,17 @@ bool MeasuringCycle::CheckTypeChange(int index)
         return false;
     }
     form_.checkType.index = index;
+    return true;
+}
+
+bool MeasuringCycle::SwitchesChanged()
+{
+    Step step(*this);
+    if (passOutstanding_) {
+        qCInfo(lcWorkflow) << "switches take effect with the next vehicle: a pass is measured";
+        return false;
+    }
+    applyVehicleType(form_.vehicleType.text, false);
     return true;
 }
 
