@@ -47,6 +47,5 @@ while [ ! -f "$work/lane.ready" ]; do
     sleep 0.1
 done
 
-# A page with tabs gives one picture per tab: settings.png, then settings-2.png ... for the others.
 cd "$work/lane/station"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/apps/kestran-tour/kestran-tour" "$out"

@@ -93,9 +93,6 @@ public:
     const Camera& camera3D() const { return camera3D_; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
     QTimer* autoCheckTimer() const { return autoCheckTimer_; }
-    // What the settings page changes in the running station (the measuring cycle and the weighing
-    // device are handed to it where they are made).
-    StationSettingsEffects& settingsEffects() { return *settingsEffects_; }
 
     // The status line (lb_InfoLabel): every status text of the workflow goes here.
     void setStatus(const QString& text);
@@ -177,6 +174,7 @@ private:
     std::array<bool, kPageCount> pageOpen_{};
     std::array<QPropertyAnimation*, kPageCount> pageAnimations_{};
     ChangeUserPanel* changeUserPanel_ = nullptr;
+    // What the settings page changes in the running station; the measuring cycle is handed to it.
     StationSettingsEffects* settingsEffects_ = nullptr;
     QPropertyAnimation* changeUserAnimation_ = nullptr;
     bool changeUserOpen_ = false;
