@@ -33,7 +33,8 @@ namespace engine {
 //   side scanner's acquisition thread with the passage lock held. The passage lock guards the
 //   object-in histories, the record prefix, the profile lists and the results while the live cycle
 //   runs; ResetPassage takes it too. Offline, ProcessPass runs on the caller's thread.
-// - The vehicle-in flags and the measurement mode are read by the scanner threads without the lock.
+// - The vehicle-in flags, the measurement mode, the speed limit and the kingpin flag are atomic: the
+//   scanner threads read them without the lock while the settings page may change the last two.
 // - Signals reach receivers on other threads queued (std::string is registered as a meta type by
 //   the constructor).
 class Kestran : public QObject
@@ -150,6 +151,7 @@ public:
     QString RecordPrefix() const { return recordPrefix_; }
     int MeasureMode() const { return measureMode_; }
     float SpeedLimit() const { return speedLimit_; }
+    bool KingpinEnabled() const { return kingpinEnabled_; }
     float LeftMaxSpeed() const { return leftMaxSpeed_; }
     float RightMaxSpeed() const { return rightMaxSpeed_; }
     int KingpinPosition() const { return kingpinPosition_; }
@@ -250,14 +252,14 @@ private:
     BeamWorkspace workspace_;
 
     // Settings.
-    float speedLimit_ = 1389;
+    std::atomic<float> speedLimit_ = 1389;
     int mirrorHeight_ = 1000;
     int mirrorBand_ = 600;
     int distanceSensorReference_ = 20000;
     int frontReference_ = 20000;
     int carWindowLength_ = 320;
     int leftX_ = 6000, leftY_ = 4500, rightX_ = 6000, rightY_ = 4500;
-    bool kingpinEnabled_ = false;
+    std::atomic<bool> kingpinEnabled_ = false;
     std::optional<int> measureStartOverride_;
 
     // Results.

@@ -38,6 +38,8 @@ inline constexpr char SelectUserById[] = "SELECT * FROM USERS WHERE id = ? ";
 inline constexpr char InsertUser[] = "insert into USERS values(?, ?, ?, ?)";
 inline constexpr char DeleteUser[] = "delete from USERS where id = ?";
 inline constexpr char UpdateUser[] = "update USERS set name = ?, password = ?, permission = ? where id = ?";
+// The accounts of one permission (bound "管理员"): the last administrator is kept.
+inline constexpr char SelectUsersByPermission[] = "SELECT id FROM USERS WHERE permission = ? ";
 
 // The station row; every statement addresses the row kSettingRowId.
 inline constexpr char kSettingRowId[] = "2014";

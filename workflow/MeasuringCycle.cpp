@@ -369,6 +369,17 @@ bool MeasuringCycle::CheckTypeChange(int index)
     return true;
 }
 
+bool MeasuringCycle::SwitchesChanged()
+{
+    Step step(*this);
+    if (passOutstanding_) {
+        qCInfo(lcWorkflow) << "switches take effect with the next vehicle: a pass is measured";
+        return false;
+    }
+    applyVehicleType(form_.vehicleType.text, false);
+    return true;
+}
+
 bool MeasuringCycle::QueryVehicleInfo()
 {
     Step step(*this);

@@ -134,6 +134,11 @@ public slots:
     bool VehicleTypeChange(const QString& text);
     // The inspection kind (0 in use, 1 new vehicle); refused while a pass is outstanding.
     bool CheckTypeChange(int index);
+    // The settings page switched side boards, cargo box, kingpin or axle distances: the value groups
+    // and the engine's kingpin flag follow the current vehicle type at once, the values typed stay.
+    // Refused (false) while a pass is outstanding, whose recordings were begun with the old switches;
+    // the next vehicle takes the new ones.
+    bool SwitchesChanged();
 
     // --- the automatic cycle ---
     // Both backgrounds are ready and V1.0/AutoCheck is on: tell the operator and tick every 500 ms.

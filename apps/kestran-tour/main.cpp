@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -175,6 +176,17 @@ void tourWindow(ui::NoFramMain& window)
             query->click();
         settle();
         save(window, shot.file);
+        // A page with tabs: one more picture per further tab ("settings-2.png", ...).
+        if (auto* tabs = page->findChild<QTabWidget*>()) {
+            for (int i = 1; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                settle();
+                const std::string name =
+                    QString::fromLatin1(shot.file).replace(".png", "-%1.png").arg(i + 1).toStdString();
+                save(window, name.c_str());
+            }
+            tabs->setCurrentIndex(0);
+        }
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(&window, &escape);
         settle();

@@ -46,6 +46,7 @@ namespace ui {
 class ChangeUserPanel;
 class ScannerLamps;
 struct RecordViews;
+class StationSettingsEffects;
 
 // The station's main window: the frameless 1280 × 720 measuring screen with the pages that slide in over
 // it, the scanner lamps, the progress gauge and the status line. It owns the engine and the gate's
@@ -251,6 +252,8 @@ private:
     std::array<bool, kPageCount> pageOpen_{};
     std::array<QPropertyAnimation*, kPageCount> pageAnimations_{};
     ChangeUserPanel* changeUserPanel_ = nullptr;
+    // What the settings page changes in the running station; the measuring cycle is handed to it.
+    StationSettingsEffects* settingsEffects_ = nullptr;
     QPropertyAnimation* changeUserAnimation_ = nullptr;
     bool changeUserOpen_ = false;
     int pendingAdminPage_ = kPendingNone;

@@ -33,11 +33,6 @@ void NoFramMain::createAuxDevices()
                 if (!session().remoteControl)
                     dialogs().information(QStringLiteral("提示"), message);
             });
-    // The reading goes to "重量值" on the settings page, where there is one.
-    connect(aux_.get(), &aux::StationAux::weightRead, this, [this](int kilograms) {
-        if (auto* shown = findChild<QLineEdit*>(QStringLiteral("edit_Weight")))
-            shown->setText(QString::number(kilograms));
-    });
     // The exit was confirmed: the screen says goodbye before the devices stop.
     connect(this, &NoFramMain::Exiting, aux_.get(), &aux::StationAux::farewell);
 }

@@ -1,15 +1,24 @@
 // The pages that slide in over the measuring screen. Each is a widget of its own; to build a page,
 // replace its placeholder below by the page's class, constructed with what it needs.
+#include "config/IniSettings.h"
+#include "config/Keys.h"
+#include "devices/aux/StationAux.h"
 #include "drivers/gate/GateDevices.h"
+#include "ui/admin/SettingsEffects.h"
+#include "ui/admin/SystemSettingPage.h"
+#include "ui/admin/UsersPage.h"
 #include "ui/calibration/CalibrationDevices.h"
 #include "ui/calibration/CalibrationPage.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
-#include "ui/main/PlaceholderPage.h"
 #include "ui/main/RecordViews.h"
 #include "ui/records/PrintPreviewPage.h"
 #include "ui/records/ReportQueryPage.h"
+#include "widgets/EventLoopPause.h"
+#include "workflow/MeasuringCycle.h"
+#include "workflow/Session.h"
 
+#include <QLabel>
 #include <QPropertyAnimation>
 
 namespace ui {
@@ -22,8 +31,22 @@ void NoFramMain::createPages()
     QWidget*& printPreview = pages_[size_t(Page::PrintPreview)];
     QWidget*& calibration = pages_[size_t(Page::Calibration)];
 
-    users = new PlaceholderPage(QStringLiteral("用户管理"), this);
-    systemSetting = new PlaceholderPage(QStringLiteral("系统设定"), this);
+    auto* usersPage =
+        new UsersPage(session(), dialogs(), widgets::RunKeepingEventLoop, QSqlDatabase::database(), this);
+    connect(usersPage, &UsersPage::hostStatusCodeChanged, this,
+            [this](int code) { cycle_->form().hostStatusCode = code; });
+    connect(this, &NoFramMain::UserChanged, usersPage, &UsersPage::userChanged);
+    users = usersPage;
+    settingsEffects_ = new StationSettingsEffects(kestran(), this);
+    settingsEffects_->setCycle(cycle_.get());
+    auto* settingPage = new SystemSettingPage(session(), dialogs(), clock(), *settingsEffects_,
+                                              QSqlDatabase::database(), this);
+    connect(settingPage, &SystemSettingPage::stationRowChanged, this,
+            [this] { form_.lb_UnitName->setText(session().unitName); });
+    systemSetting = settingPage;
+    // The page's two switches start and stop the lane-exit weighing device, which opened at start-up
+    // as they stood.
+    ConnectWeighingDevice(aux_->weighing(), *settingsEffects_, *settingPage);
     reportQuery = new ReportQueryPage(records_->browser, clock(), this);
     printPreview = new PrintPreviewPage(dialogs(), session(), records_->source, this);
     calibrationDevices_ = std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(),
