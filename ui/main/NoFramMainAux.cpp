@@ -10,6 +10,7 @@
 #include "ui/main/Log.h"
 #include "ui/main/NoFramMain.h"
 #include "workflow/Dialogs.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QLineEdit>
