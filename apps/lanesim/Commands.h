@@ -12,3 +12,7 @@ int RunLms511Command(int argc, char** argv);
 int RunRsl430Command(int argc, char** argv);
 int RunServeCommand(int argc, char** argv);
 int RunUpdaterCommand(int argc, char** argv);
+int RunLedCommand(int argc, char** argv);
+int RunAxleCommand(int argc, char** argv);
+int RunWeightCommand(int argc, char** argv);
+int RunCameraCommand(int argc, char** argv);

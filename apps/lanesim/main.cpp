@@ -25,6 +25,10 @@ constexpr Subcommand kSubcommands[] = {
     {"rsl430", RunRsl430Command, "a Leuze RSL 430 front sensor sending UDP datagrams"},
     {"serve", RunServeCommand, "the lane's three ROD4 scanners with simulated vehicles driving through"},
     {"updater", RunUpdaterCommand, "the station's updater, taking the hand-over on a local port"},
+    {"led", RunLedCommand, "a serial LED screen on a pseudo-terminal"},
+    {"axle", RunAxleCommand, "an axle-distance sensor on a pseudo-terminal"},
+    {"weight", RunWeightCommand, "a weighing device on a pseudo-terminal"},
+    {"camera", RunCameraCommand, "an IP camera serving snapshots over HTTP"},
 };
 
 int Usage(FILE* out)
