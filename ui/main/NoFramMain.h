@@ -21,6 +21,9 @@ class Kestran;
 namespace gate {
 class GateDevices;
 }
+namespace platform {
+class StationLinks;
+}
 
 namespace ui {
 
@@ -96,6 +99,11 @@ public:
     // The status line (lb_InfoLabel): every status text of the workflow goes here.
     void setStatus(const QString& text);
 
+    // The supervision platform, the result database and the vehicle lookup as the measuring cycle's
+    // links (NoFramMainPlatform.cpp): made at construction, when the network modes are read into the
+    // session; the cycle takes them with platformLinks().over(its other peripherals).
+    platform::StationLinks& platformLinks();
+
 public slots:
     // --- shell (NoFramMainShell.cpp) ---
     void widgetUsersInOut();
@@ -119,11 +127,19 @@ public slots:
     void VSSystemInit();
     void VSSystemSystemShutdown();
 
+    // --- network modes (NoFramMainPlatform.cpp), the settings page's two boxes ---
+    // Sets the session's mode and stores it as "1"/"0"; checking one switches the other off.
+    void ConnectNetChecked(bool checked);
+    void CommandNetChecked(bool checked);
+
 signals:
     // A page is about to slide open (the print preview fills its report on it).
     void pageOpening(ui::NoFramMain::Page page);
     // Another user took over through the change-user panel.
     void UserChanged();
+    // A network mode was switched, by its box or because the other one was checked: the boxes show
+    // session().platformConnected and session().commandFile.
+    void NetworkModesChanged();
     // The exit was confirmed; the devices shut down next (the LED screen says goodbye on it).
     void Exiting();
 
@@ -164,6 +180,9 @@ private:
     void showSystemButton(bool running);
 
     StationContext context_;
+    // Before everything that may call the platform or the result database: it goes last, when the calls
+    // still running have ended.
+    std::unique_ptr<platform::StationLinks> links_;
     std::unique_ptr<gate::GateDevices> devices_;
     MainForm form_;
     WindowState state_;
