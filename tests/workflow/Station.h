@@ -19,6 +19,11 @@
 #include <QSqlDatabase>
 #include <gtest/gtest.h>
 
+// Each test program keeps a template of its own (another program's build would replace it).
+#ifndef KESTRAN_STATION_TEMPLATE
+#define KESTRAN_STATION_TEMPLATE KESTRAN_BINARY_DIR "/tests/workflow/station-template"
+#endif
+
 namespace workflowtest {
 
 // Laying out a station hashes the seed accounts' passwords, which takes seconds: the station is laid
@@ -27,7 +32,7 @@ namespace workflowtest {
 inline QString StationTemplate()
 {
     static const QString path = [] {
-        const QString root = QStringLiteral(KESTRAN_BINARY_DIR "/tests/workflow/station-template");
+        const QString root = QStringLiteral(KESTRAN_STATION_TEMPLATE);
         QLockFile lock(root + QStringLiteral(".lock"));
         lock.setStaleLockTime(120000);
         EXPECT_TRUE(lock.lock());
