@@ -165,7 +165,8 @@ class StationLinks::PlatformLink final : public workflow::InspectionPlatform
 public:
     explicit PlatformLink(const LinkEnvironment& environment)
         : session_(environment.session), clock_(environment.clock), timeouts_(environment.platformTimeouts),
-          client_(StoredPlatformEndpoint, environment.platformTimeouts), calls_("platform", environment.status)
+          client_(StoredPlatformEndpoint, environment.platformTimeouts),
+          calls_("platform", environment.status)
     {
     }
 
@@ -180,12 +181,14 @@ public:
             return client_.uploadResults(upload);
         });
     }
-    QString uploadPhoto(const Inspection& inspection, const QByteArray& jpeg, const QDateTime& shotAt) override
+    QString uploadPhoto(const Inspection& inspection, const QByteArray& jpeg,
+                        const QDateTime& shotAt) override
     {
         const InspectionNotice notice = NoticeOf(inspection);
-        return write(kWaitingForPhoto, 1, [this, photo = PhotoUpload{notice.station, notice.vehicle, jpeg, shotAt}] {
-            return client_.uploadPhoto(photo);
-        });
+        return write(kWaitingForPhoto, 1,
+                     [this, photo = PhotoUpload{notice.station, notice.vehicle, jpeg, shotAt}] {
+                         return client_.uploadPhoto(photo);
+                     });
     }
     QString notifyInspectionEnd(const Inspection& inspection) override
     {
@@ -199,10 +202,9 @@ public:
             qCDebug(lcPlatform) << "not in platform-connected mode: the clock is not synchronised";
             return std::nullopt;
         }
-        const std::optional<ServerTimeAnswer> answer =
-            calls_.run<ServerTimeAnswer>(kWaitingForTime, ExchangeLimit(timeouts_, 1), [this, stationAddress] {
-                return client_.queryServerTime(stationAddress);
-            });
+        const std::optional<ServerTimeAnswer> answer = calls_.run<ServerTimeAnswer>(
+            kWaitingForTime, ExchangeLimit(timeouts_, 1),
+            [this, stationAddress] { return client_.queryServerTime(stationAddress); });
         if (!answer)
             return std::nullopt;
         if (answer->callFailed) {
@@ -212,7 +214,8 @@ public:
         const std::optional<QDateTime> time = ParseServerTime(answer->time, clock_.now().time().msec());
         if (!time)
             qCWarning(lcPlatform).noquote()
-                << QStringLiteral("server time: \"%1\" is no time; the clock stays").arg(answer->time.left(40));
+                << QStringLiteral("server time: \"%1\" is no time; the clock stays")
+                       .arg(answer->time.left(40));
         return time;
     }
 
@@ -268,7 +271,8 @@ class StationLinks::LookupLink final : public workflow::VehicleLookup
 public:
     explicit LookupLink(const LinkEnvironment& environment)
         : session_(environment.session), dialogs_(environment.dialogs),
-          limit_(std::max(ExchangeLimit(environment.platformTimeouts, 1), ResultDbLimit(environment.resultDbTimeouts))),
+          limit_(std::max(ExchangeLimit(environment.platformTimeouts, 1),
+                          ResultDbLimit(environment.resultDbTimeouts))),
           client_(StoredPlatformEndpoint, environment.platformTimeouts),
           database_(StoredResultDbSettings, environment.resultDbTimeouts), lookup_(client_, database_),
           localClient_(NoEndpoint), localDatabase_(NoResultDb), localLookup_(localClient_, localDatabase_),
@@ -287,9 +291,10 @@ public:
         // once, so that the automatic cycle's ticks do not turn the event loop for them.
         if (!StoredResultDbSettings().enabled() && (modes.commandFile || modes.remoteControl)) {
             outcome = localLookup_.QueryVehicleInfo(query, modes);
-        } else if (const std::optional<LookupOutcome> answer = calls_.run<LookupOutcome>(
-                       kWaitingForVehicle, limit_,
-                       [this, query, modes] { return lookup_.QueryVehicleInfo(query, modes); })) {
+        } else if (const std::optional<LookupOutcome> answer =
+                       calls_.run<LookupOutcome>(kWaitingForVehicle, limit_, [this, query, modes] {
+                           return lookup_.QueryVehicleInfo(query, modes);
+                       })) {
             outcome = *answer;
         } else {
             outcome.statusText = kLookupSilent;
@@ -388,7 +393,8 @@ private:
 
 StationLinks::StationLinks(const LinkEnvironment& environment)
     : platform_(std::make_unique<PlatformLink>(environment)),
-      resultDb_(std::make_unique<ResultDbLink>(environment)), lookup_(std::make_unique<LookupLink>(environment))
+      resultDb_(std::make_unique<ResultDbLink>(environment)),
+      lookup_(std::make_unique<LookupLink>(environment))
 {
 }
 

@@ -101,8 +101,8 @@ protected:
         links = platform::MakeStationLinks(platform::LinkEnvironment{
             session, dialogs, clock, status, platform::PlatformTimeouts{2000ms, 500ms},
             platform::ResultDbTimeouts{2s, 5s}});
-        cycle = std::make_unique<MeasuringCycle>(
-            MeasuringCycle::Environment{engine, nullptr, session, dialogs, clock, links->over(unbuilt.peripherals())});
+        cycle = std::make_unique<MeasuringCycle>(MeasuringCycle::Environment{
+            engine, nullptr, session, dialogs, clock, links->over(unbuilt.peripherals())});
         settings.imageDirectory = QStringLiteral("VMTemp");
         settings.pictureArchive = QStringLiteral("../DataImages");
         settings.commandFolder = QStringLiteral("../command");
@@ -228,8 +228,7 @@ TEST_F(PlatformCycleTest, TheVehicleFromThePlatformIsStartedSavedAndReported)
     cycle->savedata();
     EXPECT_EQ(form.hostStatusCode, 9) << form.status.toStdString();
     EXPECT_TRUE(storedLocally(kPlatformSerial));
-    EXPECT_EQ(sent().mid(3),
-              (QStringList{u"18C81"_qs, u"18C63"_qs, u"getSerTime"_qs, u"18C58"_qs}));
+    EXPECT_EQ(sent().mid(3), (QStringList{u"18C81"_qs, u"18C63"_qs, u"getSerTime"_qs, u"18C58"_qs}));
     const QJsonObject results = document(QStringLiteral("18C81"));
     EXPECT_EQ(results["jylsh"].toString(), kPlatformSerial);
     EXPECT_EQ(results["cwkc"].toString(), form.measured.length.text);
@@ -267,11 +266,13 @@ TEST_F(PlatformCycleTest, TheVehicleFromTheResultDatabaseGetsItsResultsWrittenBa
     EXPECT_EQ(form.hostStatusCode, 9) << form.status.toStdString();
     EXPECT_TRUE(storedLocally(QStringLiteral("A1")));
     EXPECT_TRUE(statusShown.contains(QStringLiteral("正在写入远程数据库，请稍候...")));
-    const QString verdict = [&](int v) { return v == 1 ? u"合格"_qs : u"不合格"_qs; }(cycle->verdicts().length);
-    EXPECT_EQ(server_->psql(QStringLiteral(
-                  "select Length, Width, Height, LengthPD, Readflag, WriteTime from CarOutside where jclsh = 'A1'")),
-              QStringList({form.measured.length.text, form.measured.width.text, form.measured.height.text, verdict,
-                           u"1"_qs, u"2026-12-13 08:00:00"_qs})
+    const QString verdict = [&](int v) {
+        return v == 1 ? u"合格"_qs : u"不合格"_qs;
+    }(cycle->verdicts().length);
+    EXPECT_EQ(server_->psql(QStringLiteral("select Length, Width, Height, LengthPD, Readflag, WriteTime from "
+                                           "CarOutside where jclsh = 'A1'")),
+              QStringList({form.measured.length.text, form.measured.width.text, form.measured.height.text,
+                           verdict, u"1"_qs, u"2026-12-13 08:00:00"_qs})
                   .join(u'|'));
     EXPECT_TRUE(twin.twin().requests().isEmpty()) << "the platform is not asked outside its mode";
 }
@@ -334,8 +335,9 @@ TEST_F(PlatformCycleTest, APlatformLookupWithoutTheOutlineItemOrAnAnswerStartsNo
         dialogs.shown.clear();
         form.vehicleType.text = QStringLiteral("H11 重型普通货车");
         cycle->StartMeasure();
-        EXPECT_EQ(dialogs.shown, QStringList{
-                                     u"information|提示|联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"_qs});
+        EXPECT_EQ(dialogs.shown,
+                  QStringList{
+                      u"information|提示|联网测量前必须联网检索到本车辆信息，且确保有外廓尺寸检测项目！"_qs});
         EXPECT_EQ(twin.twin().requests().size(), before);
     };
 
@@ -346,7 +348,8 @@ TEST_F(PlatformCycleTest, APlatformLookupWithoutTheOutlineItemOrAnAnswerStartsNo
     startRefused();
 
     twin.twin().setFaults({});
-    twin.twin().setVehicles({{{"jylsh", kPlatformSerial}, {"hphm", QStringLiteral("鄂B22222")}, {"jyxm", "F1"}}});
+    twin.twin().setVehicles(
+        {{{"jylsh", kPlatformSerial}, {"hphm", QStringLiteral("鄂B22222")}, {"jyxm", "F1"}}});
     cycle->QueryVehicleInfo();
     EXPECT_EQ(form.plateNo.text, QStringLiteral("鄂B22222"));
     EXPECT_FALSE(links->lookup().vehicleQueryOk());

@@ -126,7 +126,8 @@ TEST_F(MainWindowPlatformTest, TheDevicesStartSetsTheClockFromThePlatformOnlyInP
     EXPECT_EQ(clock.setCalls(), 1);
     EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 12, 14), QTime(1, 2, 3)));
     ASSERT_EQ(twin.twin().requests().size(), 1);
-    EXPECT_EQ(twin.twin().requests()[0][QStringLiteral("parts")][QStringLiteral("jkid")].toString(), u"18C50");
+    EXPECT_EQ(twin.twin().requests()[0][QStringLiteral("parts")][QStringLiteral("jkid")].toString(),
+              u"18C50");
 
     // A garbled time never sets the clock.
     twin.twin().setServerTime(QStringLiteral("2026-13-45 99:00:00"));
