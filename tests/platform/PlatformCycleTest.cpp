@@ -42,21 +42,13 @@ const QString kPassSource = QStringLiteral(KESTRAN_ENGINE_TEST_DATA "/passes/Dat
 const QString kPassPrefix = QStringLiteral("Datas/0/R20240105_174803$");
 const QByteArray kPhoto("\xff\xd8\xff\xe0 the rear camera's picture", 32);
 
-const QString kCreateTable = QStringLiteral(
-    "drop table if exists CarOutside;"
-    "create table CarOutside (jclsh varchar(40) primary key, CPHM varchar(20), HMZL varchar(10), "
-    " CLLX varchar(40), CZDW varchar(80), FDJH varchar(40), IsNewCar varchar(10), JCCS varchar(10),"
-    " CCLength varchar(10), CCWidth varchar(10), CCHeight varchar(10), CCWeight varchar(10),"
-    " HXCCLength varchar(10), HXCCWdith varchar(10), HXCCHeight varchar(10), ONETWO varchar(10),"
-    " TWOTHREE varchar(10), TJREEFOUR varchar(10), FOURFIVE varchar(10), Length varchar(10),"
-    " Width varchar(10), Height varchar(10), LengthBFB varchar(10), WidthBFB varchar(10),"
-    " HeightBFB varchar(10), LengthPD varchar(10), WidthPD varchar(10), HeightPD varchar(10),"
-    " ONETWOR varchar(10), TWOTHREER varchar(10), TJREEFOURR varchar(10), FOURFIVER varchar(10),"
-    " Weight varchar(10), Readflag int default 0, WriteTime varchar(20));"
-    "insert into CarOutside (jclsh, CPHM, HMZL, CLLX, CZDW, FDJH, IsNewCar, JCCS, CCLength, CCWidth,"
-    " CCHeight, CCWeight, ONETWO) values"
-    " ('A1', '豫A12345', '01', 'H11 重型普通货车', '某某运输公司', 'LFV2A21K0A3000001', '否', '1',"
-    "  '9600', '2500', '3200', '8000', '5000');");
+const QString kCreateTable =
+    platformtest::kCreateCarOutside +
+    QStringLiteral(
+        "insert into CarOutside (jclsh, CPHM, HMZL, CLLX, CZDW, FDJH, IsNewCar, JCCS, CCLength, CCWidth,"
+        " CCHeight, CCWeight, ONETWO) values"
+        " ('A1', '豫A12345', '01', 'H11 重型普通货车', '某某运输公司', 'LFV2A21K0A3000001', '否', '1',"
+        "  '9600', '2500', '3200', '8000', '5000');");
 
 class PlatformCycleTest : public ::testing::Test
 {

@@ -5,6 +5,20 @@
 
 namespace platformtest {
 
+// Drops and creates the result database's table CarOutside, empty, as the lane's control system has it.
+inline const QString kCreateCarOutside = QStringLiteral(
+    "drop table if exists CarOutside;"
+    "create table CarOutside (jclsh varchar(40) primary key, CPHM varchar(20), HMZL varchar(10), CLLX "
+    "varchar(40),"
+    " CZDW varchar(80), FDJH varchar(40), IsNewCar varchar(10), JCCS varchar(10), CCLength varchar(10),"
+    " CCWidth varchar(10), CCHeight varchar(10), CCWeight varchar(10), HXCCLength varchar(10),"
+    " HXCCWdith varchar(10), HXCCHeight varchar(10), ONETWO varchar(10), TWOTHREE varchar(10),"
+    " TJREEFOUR varchar(10), FOURFIVE varchar(10), Length varchar(10), Width varchar(10), Height varchar(10),"
+    " LengthBFB varchar(10), WidthBFB varchar(10), HeightBFB varchar(10), LengthPD varchar(10),"
+    " WidthPD varchar(10), HeightPD varchar(10), ONETWOR varchar(10), TWOTHREER varchar(10),"
+    " TJREEFOURR varchar(10), FOURFIVER varchar(10), Weight varchar(10), Readflag int default 0,"
+    " WriteTime varchar(20));");
+
 // An odbcinst.ini (and an empty odbc.ini) in dir that registers the PostgreSQL ODBC driver as
 // "SQL Server".
 bool WriteOdbcSetup(const QString& dir);
