@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 using workflow::MeasuringCycle;
 namespace keys = config::keys;
 
-const QString kPassword = QStringLiteral("pa;s{s}=x");
+const QString& kPassword = platformtest::kPostgresPassword;
 const QString kPlatformSerial = QStringLiteral("44000000012014051");
 const QString kServerTime = QStringLiteral("2026-12-13 07:59:30");
 const QString kPassSource = QStringLiteral(KESTRAN_ENGINE_TEST_DATA "/passes/Datas/0/R20240105_174803$");
@@ -50,20 +50,14 @@ const QString kCreateTable =
         " ('A1', '豫A12345', '01', 'H11 重型普通货车', '某某运输公司', 'LFV2A21K0A3000001', '否', '1',"
         "  '9600', '2500', '3200', '8000', '5000');");
 
-class PlatformCycleTest : public ::testing::Test
+class PlatformCycleTest : public platformtest::PostgresTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = std::make_unique<platformtest::PostgresServer>(kPassword);
-        qputenv("ODBCSYSINI", server_->odbcDir().toLocal8Bit());
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(server_->running() && server_->error().isEmpty()) << server_->error().toStdString();
-        ASSERT_EQ(server_->psql(kCreateTable), u"");
+        StartFrom(kCreateTable);
+        if (HasFatalFailure())
+            return;
         twin.twin().setServerTime(kServerTime);
         twin.twin().setVehicles({{{"jylsh", kPlatformSerial},
                                   {"hphm", QStringLiteral("鄂A12345")},
@@ -167,8 +161,6 @@ protected:
         return query.exec() && query.next();
     }
 
-    static std::unique_ptr<platformtest::PostgresServer> server_;
-
     workflowtest::Station station;
     platformtest::TwinThread twin;
     workflow::Session session;
@@ -182,8 +174,6 @@ protected:
     workflow::WorkflowSettings settings;
     std::unique_ptr<MeasuringCycle> cycle;
 };
-
-std::unique_ptr<platformtest::PostgresServer> PlatformCycleTest::server_;
 
 // Platform-connected mode: the vehicle comes from the platform, the start is announced with the server
 // time, and the saved record is reported as results, photo and end, each document with the vehicle's

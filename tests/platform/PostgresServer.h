@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace platformtest {
 
@@ -57,6 +60,31 @@ private:
     int port_ = 0;
     bool running_ = false;
     QString error_;
+};
+
+// A password the connection string could not carry unquoted.
+inline const QString kPostgresPassword = QStringLiteral("pa;s{s}=x");
+
+// A fixture whose suite shares one server, with ODBCSYSINI pointing at its ODBC set-up (ctest runs
+// every test in a process of its own, so there each test starts one).
+class PostgresTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server_ = std::make_unique<PostgresServer>(kPostgresPassword);
+        qputenv("ODBCSYSINI", server_->odbcDir().toLocal8Bit());
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    // The server runs and `sql` has made the tables the test starts from.
+    static void StartFrom(const QString& sql)
+    {
+        ASSERT_TRUE(server_->running() && server_->error().isEmpty()) << server_->error().toStdString();
+        ASSERT_EQ(server_->psql(sql), QString());
+    }
+
+    static inline std::unique_ptr<PostgresServer> server_;
 };
 
 } // namespace platformtest

@@ -32,8 +32,7 @@ using platform::ResultDatabase;
 using platform::ResultDbSettings;
 using platform::ResultDbStatus;
 
-// A password the connection string could not carry unquoted.
-const QString kPassword = QStringLiteral("pa;s{s}=x");
+const QString& kPassword = platformtest::kPostgresPassword;
 
 const QString kCreateTable =
     platformtest::kCreateCarOutside +
@@ -50,21 +49,10 @@ const QString kCreateTable =
         "'',"
         "  '', '', '2700', '', '', '');");
 
-class ResultDatabaseTest : public ::testing::Test
+class ResultDatabaseTest : public platformtest::PostgresTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = std::make_unique<platformtest::PostgresServer>(kPassword);
-        qputenv("ODBCSYSINI", server_->odbcDir().toLocal8Bit());
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_->running() && server_->error().isEmpty()) << server_->error().toStdString();
-        ASSERT_EQ(server_->psql(kCreateTable), u"");
-    }
+    void SetUp() override { StartFrom(kCreateTable); }
 
     static ResultDbSettings Settings()
     {
@@ -97,11 +85,7 @@ protected:
         r.saveTime = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
         return r;
     }
-
-    static std::unique_ptr<platformtest::PostgresServer> server_;
 };
-
-std::unique_ptr<platformtest::PostgresServer> ResultDatabaseTest::server_;
 
 // Each test starts its own server (ctest runs every test in a process of its own): a few tests with
 // several steps each.
