@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 // Runs blocking platform and database calls on a worker thread of their own, one after the other, and
@@ -54,7 +58,26 @@ public:
             Qt::QueuedConnection);
     }
 
-    // Calls posted whose results have not been handed back yet.
+    // Runs `work` as post() does and waits for its result on the calling thread with the event loop
+    // turning (timers, queued signals and repaints go on; mouse and key input is held back), for at
+    // most `limit`. Nothing when the limit passed first or the application is quitting: the call
+    // still runs to its end on the worker, and its result is dropped.
+    template <class Result>
+    std::optional<Result> wait(std::function<Result()> work, std::chrono::milliseconds limit)
+    {
+        std::optional<Result> result;
+        QEventLoop loop;
+        post<Result>(&loop, std::move(work), [&result, &loop](const Result& r) {
+            result = r;
+            loop.quit();
+        });
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return result;
+    }
+
+    // Calls posted whose results have not been handed back yet (a call waited for in vain counts
+    // until it has ended).
     int pending() const { return *pending_; }
 
 private:

@@ -2,9 +2,6 @@
 
 #include "soapjcjkServiceSoapBindingProxy.h"
 
-// The namespace table of the generated client, defined once in the program.
-#include "jcjkServiceSoapBinding.nsmap"
-
 #include <algorithm>
 #include <climits>
 #include <string>

@@ -179,8 +179,24 @@ PassSnapshot MeasuringCycle::snapshotPass(bool offline, const std::string& image
 
 // --- preparing a vehicle ---
 
+bool MeasuringCycle::refusedInsideAnotherStep(const char* command)
+{
+    // Another command is on the stack and turns the event loop meanwhile (a wait on the platform or
+    // the result database, a pause): run now, this one would change the form and the engine under
+    // it. The control host's own commands wait their turn in the remote link; this catches one that
+    // arrives inside an operator's or the automatic cycle's step.
+    if (running_ == 0)
+        return false;
+    qCWarning(lcWorkflow) << command << "refused: another step of the measuring cycle is still running";
+    return true;
+}
+
 void MeasuringCycle::NewMeasurement()
 {
+    if (refusedInsideAnotherStep("NewMeasurement")) {
+        form_.hostStatusCode = 14;
+        return;
+    }
     Step step(*this);
     prepareNewMeasurement();
 }
@@ -309,6 +325,8 @@ bool MeasuringCycle::VehicleTypeChange(const QString& text)
     // The window applying the form sets the text it already has: that is no change.
     if (text == form_.vehicleType.text)
         return true;
+    if (refusedInsideAnotherStep("VehicleTypeChange"))
+        return false;
     Step step(*this);
     if (passOutstanding_) {
         qCInfo(lcWorkflow).noquote() << "vehicle type" << text << "refused while" << form_.vehicleType.text
@@ -360,6 +378,8 @@ void MeasuringCycle::applyVehicleType(const QString& text, bool emptyStandardGro
 
 bool MeasuringCycle::CheckTypeChange(int index)
 {
+    if (index != form_.checkType.index && refusedInsideAnotherStep("CheckTypeChange"))
+        return false;
     Step step(*this);
     if (passOutstanding_ && index != form_.checkType.index) {
         qCInfo(lcWorkflow) << "inspection kind" << index << "refused while a pass is measured";
@@ -382,7 +402,14 @@ bool MeasuringCycle::SwitchesChanged()
 
 bool MeasuringCycle::QueryVehicleInfo()
 {
+    if (refusedInsideAnotherStep("QueryVehicleInfo"))
+        return false;
     Step step(*this);
+    return queryVehicleInfo();
+}
+
+bool MeasuringCycle::queryVehicleInfo()
+{
     if (passOutstanding_) {
         qCInfo(lcWorkflow) << "vehicle data are not fetched while a pass is measured";
         return false;
@@ -399,7 +426,16 @@ bool MeasuringCycle::QueryVehicleInfo()
 
 void MeasuringCycle::StartMeasure()
 {
+    if (refusedInsideAnotherStep("StartMeasure")) {
+        form_.hostStatusCode = 12;
+        return;
+    }
     Step step(*this);
+    startMeasure();
+}
+
+void MeasuringCycle::startMeasure()
+{
     if (passOutstanding_) {
         form_.hostStatusCode = 12;
         qCInfo(lcWorkflow) << "start refused: a pass is already measured";
@@ -489,9 +525,9 @@ void MeasuringCycle::AutoCheckTimer()
     // One serial number per vehicle: the form is prepared once, then the lookup is tried on every
     // tick until the vehicle's data are there.
     if (prepared_ || prepareNewMeasurement()) {
-        if (QueryVehicleInfo()) {
+        if (queryVehicleInfo()) {
             autoCheckBusy_ = true;
-            StartMeasure();
+            startMeasure();
             // A refused start ends nothing that would clear the flag: the next tick tries again.
             if (!passOutstanding_)
                 autoCheckBusy_ = false;
@@ -636,6 +672,8 @@ void MeasuringCycle::ScanComplete(int length, int width, int height, int leftfen
 
 void MeasuringCycle::OfflineTest()
 {
+    if (refusedInsideAnotherStep("OfflineTest"))
+        return;
     Step step(*this);
     if (passOutstanding_) {
         qCInfo(lcWorkflow) << "no offline test while a pass is measured";
@@ -749,6 +787,10 @@ void MeasuringCycle::FrontSettingError(int code)
 
 void MeasuringCycle::savedata()
 {
+    if (refusedInsideAnotherStep("savedata")) {
+        form_.hostStatusCode = 7;
+        return;
+    }
     Step step(*this);
     // The button is disabled until a result is shown; a command of the control host is refused the
     // same way.

@@ -122,6 +122,10 @@ public:
 
 public slots:
     // --- the operator's and the control host's commands ---
+    // A command that arrives while another step of the cycle runs (delivered by the event loop that a
+    // wait on the platform or the result database keeps turning) is refused and logged, so that it
+    // cannot change the form or the engine under that step: NewMeasurement leaves the host status
+    // code 14, StartMeasure 12, savedata 7; the others return false.
     void NewMeasurement();
     void StartMeasure();
     void savedata();
@@ -171,6 +175,10 @@ signals:
 
 private:
     class Step;
+    // A command that arrives while another is on the stack (through a nested event loop) is refused.
+    bool refusedInsideAnotherStep(const char* command);
+    bool queryVehicleInfo();
+    void startMeasure();
     WorkflowSettings settings() const;
     bool quiet() const;
     void information(const QString& title, const QString& text);
@@ -221,7 +229,8 @@ private:
     // does not take another serial number.
     bool prepared_ = false;
     bool inAutoTick_ = false;
-    // Depth of the commands running (a box's event loop may deliver another command).
+    // Depth of the steps running (a wait's or a box's event loop may deliver another command or
+    // notification).
     int running_ = 0;
 };
 

@@ -24,6 +24,9 @@ struct Notice
 {
     QString title;
     QString text;
+    // The status line's words, where the box's text is not fit for it (a driver's error of several
+    // lines); empty: the text.
+    QString status;
 };
 
 // The supervision platform: the start of the outline inspection (18C55), the results (18C81), the

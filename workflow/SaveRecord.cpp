@@ -54,6 +54,7 @@ public:
             dialogs_.critical(title, text);
         outcome_.status = text;
     }
+    void status(const QString& text) { outcome_.status = text; }
 
 private:
     Dialogs& dialogs_;
@@ -246,8 +247,11 @@ void ExportToResultDatabase(const MeasureForm& f, const SaveDependencies& deps, 
     r.outline = OutlineResultOf(f, v);
     r.measuredKerbMass = f.measured.totalWeight.text;
     r.savedAt = savedAt;
-    if (const std::optional<Notice> notice = deps.resultDatabase.writeResults(r))
+    if (const std::optional<Notice> notice = deps.resultDatabase.writeResults(r)) {
         tell.critical(notice->title, notice->text);
+        if (!notice->status.isEmpty())
+            tell.status(notice->status);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "sys/Clock.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -97,6 +98,41 @@ TEST(CallQueue, DestroyingTheQueueWaitsForTheRunningCallAndDropsTheRest)
     releaser.join();
     EXPECT_TRUE(finished);
     EXPECT_EQ(started, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A wait returns the result with the event loop turning meanwhile; one that outlives its limit returns
+// nothing, and its call still counts as pending until it has ended.
+TEST(CallQueue, AWaitTurnsTheEventLoopAndGivesUpAtItsLimit)
+{
+    platform::CallQueue queue;
+    bool timerRan = false;
+    QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+    const std::optional<int> answered = queue.wait<int>(
+        [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return 7;
+        },
+        std::chrono::milliseconds(10000));
+    EXPECT_EQ(answered, 7);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(queue.pending(), 0);
+
+    std::atomic<bool> release{false};
+    const std::optional<int> late = queue.wait<int>(
+        [&release] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return 8;
+        },
+        std::chrono::milliseconds(20));
+    EXPECT_FALSE(late);
+    EXPECT_EQ(queue.pending(), 1);
+    release = true;
+    ASSERT_TRUE(RunEventsUntil([&] { return queue.pending() == 0; }));
 }
 
 } // namespace

@@ -32,46 +32,27 @@ using platform::ResultDatabase;
 using platform::ResultDbSettings;
 using platform::ResultDbStatus;
 
-// A password the connection string could not carry unquoted.
-const QString kPassword = QStringLiteral("pa;s{s}=x");
+const QString& kPassword = platformtest::kPostgresPassword;
 
-const QString kCreateTable = QStringLiteral(
-    "drop table if exists CarOutside;"
-    "create table CarOutside (jclsh varchar(40) primary key, CPHM varchar(20), HMZL varchar(10), CLLX "
-    "varchar(40),"
-    " CZDW varchar(80), FDJH varchar(40), IsNewCar varchar(10), JCCS varchar(10), CCLength varchar(10),"
-    " CCWidth varchar(10), CCHeight varchar(10), CCWeight varchar(10), HXCCLength varchar(10),"
-    " HXCCWdith varchar(10), HXCCHeight varchar(10), ONETWO varchar(10), TWOTHREE varchar(10),"
-    " TJREEFOUR varchar(10), FOURFIVE varchar(10), Length varchar(10), Width varchar(10), Height varchar(10),"
-    " LengthBFB varchar(10), WidthBFB varchar(10), HeightBFB varchar(10), LengthPD varchar(10),"
-    " WidthPD varchar(10), HeightPD varchar(10), ONETWOR varchar(10), TWOTHREER varchar(10),"
-    " TJREEFOURR varchar(10), FOURFIVER varchar(10), Weight varchar(10), Readflag int default 0,"
-    " WriteTime varchar(20));"
-    "insert into CarOutside (jclsh, CPHM, HMZL, CLLX, CZDW, FDJH, IsNewCar, JCCS, CCLength, CCWidth, "
-    "CCHeight,"
-    " CCWeight, HXCCLength, HXCCWdith, HXCCHeight, ONETWO, TWOTHREE, TJREEFOUR, FOURFIVE) values"
-    " ('A1', '鄂A12345 ', '02', 'H11 重型普通货车', ' 湖北运输公司', 'E12345', '否', '1', '9000', '2500',"
-    "  '3500', '8000', '6000', '2300', '600', '5000', '1350', '1300', '1250'),"
-    " ('A2', '鄂B00001', '01', 'K33 小型轿车', '张三', 'E2', ' 否', '2', '4500', '1800', '1500', '1200', '',"
-    "  '', '', '2700', '', '', ''),"
-    " ('A3', '鄂C00001', '01', 'K33 小型轿车', '李四', 'E3', '是', '1', '4500', '1800', '1500', '1200', '',"
-    "  '', '', '2700', '', '', '');");
+const QString kCreateTable =
+    platformtest::kCreateCarOutside +
+    QStringLiteral(
+        "insert into CarOutside (jclsh, CPHM, HMZL, CLLX, CZDW, FDJH, IsNewCar, JCCS, CCLength, CCWidth, "
+        "CCHeight,"
+        " CCWeight, HXCCLength, HXCCWdith, HXCCHeight, ONETWO, TWOTHREE, TJREEFOUR, FOURFIVE) values"
+        " ('A1', '鄂A12345 ', '02', 'H11 重型普通货车', ' 湖北运输公司', 'E12345', '否', '1', '9000', '2500',"
+        "  '3500', '8000', '6000', '2300', '600', '5000', '1350', '1300', '1250'),"
+        " ('A2', '鄂B00001', '01', 'K33 小型轿车', '张三', 'E2', ' 否', '2', '4500', '1800', '1500', '1200', "
+        "'',"
+        "  '', '', '2700', '', '', ''),"
+        " ('A3', '鄂C00001', '01', 'K33 小型轿车', '李四', 'E3', '是', '1', '4500', '1800', '1500', '1200', "
+        "'',"
+        "  '', '', '2700', '', '', '');");
 
-class ResultDatabaseTest : public ::testing::Test
+class ResultDatabaseTest : public platformtest::PostgresTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = std::make_unique<platformtest::PostgresServer>(kPassword);
-        qputenv("ODBCSYSINI", server_->odbcDir().toLocal8Bit());
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server_->running() && server_->error().isEmpty()) << server_->error().toStdString();
-        ASSERT_EQ(server_->psql(kCreateTable), u"");
-    }
+    void SetUp() override { StartFrom(kCreateTable); }
 
     static ResultDbSettings Settings()
     {
@@ -104,11 +85,7 @@ protected:
         r.saveTime = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
         return r;
     }
-
-    static std::unique_ptr<platformtest::PostgresServer> server_;
 };
-
-std::unique_ptr<platformtest::PostgresServer> ResultDatabaseTest::server_;
 
 // Each test starts its own server (ctest runs every test in a process of its own): a few tests with
 // several steps each.

@@ -728,8 +728,7 @@ void SystemSettingPage::SetDepartment()
 
 void SystemSettingPage::ConnectNetChecked(bool on)
 {
-    writeOneZero(keys::user::ConnectNetmode.id, on, cb_ConnectNet);
-    session_.platformConnected = on;
+    switchNetworkMode(true, on);
 }
 
 void SystemSettingPage::setEndpoint(const QString& text)
@@ -794,8 +793,18 @@ void SystemSettingPage::setLocalPort(const QString& text)
 
 void SystemSettingPage::CommandNetChecked(bool on)
 {
-    writeOneZero(keys::user::CommandNetmode.id, on, cb_CommandFileMode);
-    session_.commandFile = on;
+    switchNetworkMode(false, on);
+}
+
+// The two modes exclude each other: checking one unchecks the other box, whose own slot then stores its
+// "0" in turn; unchecking touches nothing else.
+void SystemSettingPage::switchNetworkMode(bool platformMode, bool on)
+{
+    (platformMode ? session_.platformConnected : session_.commandFile) = on;
+    writeOneZero(platformMode ? keys::user::ConnectNetmode.id : keys::user::CommandNetmode.id, on,
+                 platformMode ? cb_ConnectNet : cb_CommandFileMode);
+    if (on)
+        (platformMode ? cb_CommandFileMode : cb_ConnectNet)->setChecked(false);
 }
 
 void SystemSettingPage::SetCommandFilePath(const QString& text)

@@ -211,6 +211,7 @@ private:
     bool write(const config::KeyId& key, const QVariant& value, QWidget* field);
     void writeSwitch(const config::BoolKey& key, bool on, QWidget* field);
     void writeOneZero(const config::KeyId& key, bool on, QWidget* field);
+    void switchNetworkMode(bool platformMode, bool on);
     void showFieldsOfSwitches();
     // The message line: `field` is what it speaks of, cleared when that field is stored again.
     void tell(const QString& text, QWidget* field = nullptr);

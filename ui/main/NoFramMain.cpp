@@ -2,6 +2,7 @@
 
 #include "devices/aux/StationAux.h"
 #include "drivers/gate/GateDevices.h"
+#include "platform/StationLinks.h"
 #include "records/Statements.h"
 #include "resources/Resources.h"
 #include "ui/calibration/BackgroundWorkflow.h"
@@ -74,6 +75,9 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
 
     // 7. The station row: unit name and line code.
     loadStationRow();
+
+    // 8. The network modes, and the links to the platform and the result database (no call is made).
+    platformLinks();
 
     // 10. Remote control mode: the tray icon, where the platform has a tray.
     if (session().remoteControl && QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -40,6 +40,9 @@ class UnbuiltPeripherals;
 struct Field;
 enum class Lamp;
 } // namespace workflow
+namespace platform {
+class StationLinks;
+}
 
 namespace ui {
 
@@ -114,6 +117,11 @@ public:
     // The record on screen (a saved or browsed one, with its time and pictures), as the report prints it:
     // the measuring cycle's.
     records::StoredRecordState& storedRecord();
+
+    // The supervision platform, the result database and the vehicle lookup as the measuring cycle's
+    // links (NoFramMainPlatform.cpp): made at construction, when the network modes are read into the
+    // session; the cycle takes them with platformLinks().over(its other peripherals).
+    platform::StationLinks& platformLinks();
 
 public slots:
     // The status line (lb_InfoLabel): every status text of the workflow goes here (through the
@@ -232,6 +240,9 @@ private:
     // Destroyed in reverse order: the cycle and the background commands before the peripherals, the
     // peripherals before the devices they may use.
     StationContext context_;
+    // Before everything that may call the platform or the result database: it goes last, when the calls
+    // still running have ended.
+    std::unique_ptr<platform::StationLinks> links_;
     std::unique_ptr<gate::GateDevices> devices_;
     // The lane-exit devices read the front scanner's distance and serve the cycle as peripherals.
     std::unique_ptr<aux::StationAux> aux_;

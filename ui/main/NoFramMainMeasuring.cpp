@@ -77,7 +77,8 @@ void NoFramMain::createCycle()
     peripherals.showPicture = [this](int camera, const QString& path) { showPicture(camera, path); };
     peripherals_ = MakePeripherals(peripherals);
     cycle_ = std::make_unique<workflow::MeasuringCycle>(workflow::MeasuringCycle::Environment{
-        kestran(), &devices_->locks().passage, session(), dialogs(), clock(), aux_->over(peripherals_->peripherals())});
+        kestran(), &devices_->locks().passage, session(), dialogs(), clock(),
+        aux_->over(platformLinks().over(peripherals_->peripherals()))});
 
     // The form starts as the screen does: the plate kind shows its first entry; nothing can be started,
     // saved or printed before there is a background and a result.

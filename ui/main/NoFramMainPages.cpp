@@ -49,8 +49,8 @@ void NoFramMain::createPages()
     ConnectWeighingDevice(aux_->weighing(), *settingsEffects_, *settingPage);
     reportQuery = new ReportQueryPage(records_->browser, clock(), this);
     printPreview = new PrintPreviewPage(dialogs(), session(), records_->source, this);
-    calibrationDevices_ = std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(),
-                                                                                 devices_->right());
+    calibrationDevices_ =
+        std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(), devices_->right());
     calibration = new calibration::CalibrationPage(calibrationDevices_.get(), this);
 
     static constexpr const char* kObjectNames[kPageCount] = {"widget_Users", "widget_SystemSetting",

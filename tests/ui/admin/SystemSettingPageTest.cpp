@@ -257,8 +257,6 @@ TEST_F(SystemSettingPageTest, EveryFieldWritesItsKey)
         {page->cb_MeasureFender, "V1.0/MeasureFender", "true"},
         {page->cb_MeasureCargobox, "V1.0/MeasureCargobox", "true"},
         {page->cb_MeasurePinPos, "V1.0/AxisMeasurePinPos", "true"},
-        {page->cb_ConnectNet, "V1.0/ConnectNetmode", page->cb_ConnectNet->isChecked() ? "0" : "1"},
-        {page->cb_CommandFileMode, "V1.0/CommandNetmode", page->cb_CommandFileMode->isChecked() ? "0" : "1"},
         {page->cb_AutoCheck, "V1.0/AutoCheck", "1"},
         {page->rb_MeasureMethod2, "V1.0/MeasureMethod", "2"},
         {page->rb_MeasureMethod1, "V1.0/MeasureMethod", "1"},
@@ -272,8 +270,32 @@ TEST_F(SystemSettingPageTest, EveryFieldWritesItsKey)
         click(*page, s.button);
         EXPECT_EQ(get(s.key), s.stored);
     }
-    EXPECT_EQ(session.platformConnected, page->cb_ConnectNet->isChecked());
-    EXPECT_EQ(session.commandFile, page->cb_CommandFileMode->isChecked());
+
+    // The network modes exclude each other: checking one unchecks the other, unchecking leaves the other
+    // as it is; each stored as "1"/"0" and taken into the session.
+    for (QAbstractButton* box :
+         {(QAbstractButton*)page->cb_ConnectNet, (QAbstractButton*)page->cb_CommandFileMode})
+        if (box->isChecked())
+            click(*page, box);
+    struct ModeStep
+    {
+        QAbstractButton* button;
+        const char* platformStored;
+        const char* commandFileStored;
+    };
+    const ModeStep modeSteps[] = {
+        {page->cb_ConnectNet, "1", "0"},
+        {page->cb_ConnectNet, "0", "0"},
+        {page->cb_CommandFileMode, "0", "1"},
+        {page->cb_ConnectNet, "1", "0"},
+    };
+    for (const ModeStep& step : modeSteps) {
+        click(*page, step.button);
+        EXPECT_EQ(get("V1.0/ConnectNetmode"), step.platformStored);
+        EXPECT_EQ(get("V1.0/CommandNetmode"), step.commandFileStored);
+        EXPECT_EQ(session.platformConnected, page->cb_ConnectNet->isChecked());
+        EXPECT_EQ(session.commandFile, page->cb_CommandFileMode->isChecked());
+    }
 }
 
 // A field writes only a value its key can take; anything else leaves what is stored and says why, and
