@@ -27,6 +27,9 @@ class Kestran;
 namespace gate {
 class GateDevices;
 }
+namespace remote {
+class RemoteLink;
+}
 namespace views {
 class GLWidget;
 }
@@ -40,6 +43,7 @@ enum class Lamp;
 namespace ui {
 
 class ChangeUserPanel;
+class RemoteStation;
 class ScannerLamps;
 
 // The station's main window: the frameless 1280 × 720 measuring screen with the pages that slide in over
@@ -102,6 +106,8 @@ public:
     views::GLWidget* view3D() const { return view3D_; }
     bool view3DMaximised() const { return view3DMaximised_; }
     QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+    // The control host's link, in remote control mode only (NoFramMainRemote.cpp); null otherwise.
+    remote::RemoteLink* remoteLink() const { return remoteLink_.get(); }
 
 public slots:
     // The status line (lb_InfoLabel): every status text of the workflow goes here (through the
@@ -179,6 +185,7 @@ private:
     void createCycle();
     void connectMeasuring();
     void createBackground();
+    void createRemoteLink();
 
     // Pages and panels.
     void togglePage(Page page);
@@ -236,6 +243,10 @@ private:
     bool deviceOperationRunning_ = false;
     bool exiting_ = false;
     bool exitAccepted_ = false;
+
+    // Last, so destroyed first: no status datagram may read the window while it is taken apart.
+    std::unique_ptr<RemoteStation> remoteStation_;
+    std::unique_ptr<remote::RemoteLink> remoteLink_;
 };
 
 } // namespace ui
