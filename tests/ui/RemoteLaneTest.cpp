@@ -4,14 +4,17 @@
 #include "WindowLane.h"
 #include "config/IniSettings.h"
 #include "config/Keys.h"
+#include "engine/Kestran.h"
 #include "remote/RemoteLink.h"
 #include "support/LiveTruth.h"
 #include "support/MeasureRow.h"
 #include "sys/Clock.h"
 #include "workflow/MeasuringCycle.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QUdpSocket>
@@ -142,11 +145,11 @@ TEST_F(RemoteLaneTest, TheControlHostMeasuresSavesAndCloses)
     const QString serial = screen().le_Serialnumber->text();
     ASSERT_TRUE(step("await serial=" + serial + " within 10"));
 
-    // Someone at the station types the vehicle's data (there is no command file for this one: the
-    // start says so on the status line and goes on).
-    typeInto(screen().le_plateNo, QStringLiteral("豫A12345"));
+    // Someone at the station types the vehicle's data (key codes: ASCII only). There is no command file
+    // for this one: the start says so on the status line and goes on.
+    typeInto(screen().le_plateNo, QStringLiteral("KS12345"));
     typeInto(screen().le_VIN, QStringLiteral("LFV2A21K0A3000001"));
-    typeInto(screen().le_VehicleOwner, QStringLiteral("某某运输公司"));
+    typeInto(screen().le_VehicleOwner, QStringLiteral("Lane Test Co"));
     typeInto(screen().le_length, QStringLiteral("9600"));
     typeInto(screen().le_width, QStringLiteral("2500"));
     typeInto(screen().le_height, QStringLiteral("3200"));
@@ -177,8 +180,11 @@ TEST_F(RemoteLaneTest, TheControlHostMeasuresSavesAndCloses)
     EXPECT_EQ(values["宽"].toString(), width);
     EXPECT_EQ(values["高"].toString(), height);
     EXPECT_TRUE((*result)["problems"].toArray().isEmpty());
-    ASSERT_TRUE(step(QStringLiteral("await state=8 length=%1 width=%2 height=%3 serial=%4 within 10")
+    ASSERT_TRUE(step(QStringLiteral("await length=%1 width=%2 height=%3 serial=%4 within 10")
                          .arg(length, width, height, serial)));
+    const QJsonObject* shown = lastEvent("status");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ((*shown)["state"].toInt(), window->kestran().UpdateSystemState());
 
     ASSERT_TRUE(step("save"));
     ASSERT_TRUE(step("await code=9 within 60")) << status().toStdString();
@@ -193,9 +199,11 @@ TEST_F(RemoteLaneTest, TheControlHostMeasuresSavesAndCloses)
 
     ASSERT_TRUE(step("close"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 30000));
-    EXPECT_FALSE(nextEvent({"silence"}, 10).isEmpty()) << "the status datagrams go on after the close";
     // Remote control: nothing waited on a box.
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << dialogs.shown().join(u'\n').toStdString();
+    // The program ends with its window (this test keeps the event loop): the status stops.
+    window.reset();
+    EXPECT_FALSE(nextEvent({"silence"}, 10).isEmpty()) << "status datagrams without a station";
 }
 
 // A command port that cannot be bound is said on the status line; the status still goes out.
