@@ -4,7 +4,8 @@
 # Lays out a fresh station folder configured for the simulated lane, starts `lanesim serve` on it and
 # runs the station program with a scripted operator (kestran-tour) under Xvfb: it logs in as the
 # administrator, starts the devices and saves login.png, main.png and one picture per page that exists
-# (users.png, settings.png, calibration.png, query.png, report.png, ...) into DIR. Uses the build folder
+# (users.png, settings.png, calibration.png, query.png, report.png, ...) into DIR; a truck recorded on
+# the lane, replayed by the offline test, gives measured.png and pass3d.png (the maximised 3D view). Uses the build folder
 # named by KESTRAN_BUILD (default build/), building what it needs when that is missing.
 set -eu
 [ $# -eq 1 ] || { echo "usage: scripts/screenshots.sh DIR" >&2; exit 2; }
@@ -46,6 +47,11 @@ while [ ! -f "$work/lane.ready" ]; do
     fi
     sleep 0.1
 done
+
+# The recorded truck among the station's passes, for the offline test.
+mkdir -p "$work/lane/station/Datas/0"
+cp "$root"/tests/engine/data/passes/Datas/0/'R20240105_174803$'*.rec "$work/lane/station/Datas/0/"
+export KESTRAN_TOUR_PASS="$work/lane/station/Datas/0/R20240105_174803\$0.rec"
 
 cd "$work/lane/station"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/apps/kestran-tour/kestran-tour" "$out"

@@ -319,6 +319,12 @@ bool MeasuringCycle::VehicleTypeChange(const QString& text)
     return true;
 }
 
+void MeasuringCycle::reapplyVehicleType()
+{
+    Step step(*this);
+    applyVehicleType(form_.vehicleType.text, false);
+}
+
 void MeasuringCycle::applyVehicleType(const QString& text, bool emptyStandardGroups)
 {
     const WorkflowSettings s = settings();

@@ -94,6 +94,9 @@ public:
     void setBackgroundReady(BackgroundSource source);
     void clearBackground() { backgroundReady_ = false; }
     bool backgroundReady() const { return backgroundReady_; }
+    // The devices were started with kingpin measurement as the settings say: the engine takes it again
+    // from the vehicle type on the screen (nothing typed is cleared).
+    void reapplyVehicleType();
     // Record browsing shows a stored record.
     void setShowingStoredRecord(bool showing) { showingStoredRecord_ = showing; }
 

@@ -1,6 +1,8 @@
 // kestran-tour DIR: the station program with a scripted operator, for pictures of it. It starts as
 // kestran does in the working directory (a station folder), logs in as the administrator, starts the
 // devices, and saves the login dialog, the main window and every page that exists as PNG files in DIR.
+// With KESTRAN_TOUR_PASS naming a recorded pass (its "0.rec"), the operator's offline test replays it
+// and the measured screen and the maximised 3D view are saved too.
 #include "engine/Kestran.h"
 #include "startup/RunStation.h"
 #include "startup/SystemForLaser.h"
@@ -10,6 +12,7 @@
 #include "workflow/Dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,7 +38,11 @@ public:
         say("question", title, text);
         return true;
     }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    // The offline test's file: the recorded pass the script names.
+    QString openFileName(const QString&, const QString&, const QString&) override
+    {
+        return qEnvironmentVariable("KESTRAN_TOUR_PASS");
+    }
     QString existingFolder(const QString&, const QString&) override { return {}; }
 
 private:
@@ -106,6 +113,22 @@ void tourWindow(ui::NoFramMain& window)
     QMetaObject::invokeMethod(&window, "VSSystemInit");
     settle();
     save(window, "main.png");
+    if (!qEnvironmentVariableIsEmpty("KESTRAN_TOUR_PASS")) {
+        // The sample pass was recorded in a gate 22 m long, as a truck of this type.
+        window.kestran().SetFrontReference(22000);
+        QComboBox* types = window.form().cb_VehicleType;
+        types->setCurrentIndex(types->findText(QStringLiteral("H11 重型普通货车")));
+        QMetaObject::invokeMethod(&window, "OfflineTest");
+        settle();
+        save(window, "measured.png");
+        QMetaObject::invokeMethod(&window, "widget3DResize");
+        settle();
+        settle();
+        save(window, "pass3d.png");
+        QMetaObject::invokeMethod(&window, "widget3DResize");
+        settle();
+        settle();
+    }
     for (const PageShot& shot : kPages) {
         QWidget* page = window.page(shot.page);
         if (qobject_cast<ui::PlaceholderPage*>(page))

@@ -10,6 +10,7 @@
 #include "support/LiveTruth.h"
 #include "support/MeasureRow.h"
 #include "ui/calibration/BackgroundWorkflow.h"
+#include "ui/calibration/CalibrationPage.h"
 #include "ui/main/ScannerLamps.h"
 #include "views/GLWidget.h"
 #include "widgets/QCircularBar.h"
@@ -21,7 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QToolButton>
 
 namespace {
@@ -69,7 +72,8 @@ protected:
         click(screen().tb_SystemInit);
         ASSERT_EQ(status(), "系统启动成功！");
         click(screen().tb_BuildBackground);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cycle().backgroundReady(); }, 30000)) << status().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cycle().backgroundReady(); }, 30000))
+            << status().toStdString();
         EXPECT_EQ(status(), calibration::BackgroundWorkflow::kBuilt);
     }
 
@@ -167,48 +171,47 @@ TEST_F(MeasuringLaneTest, VehiclesAreMeasuredAndSavedThroughTheWindow)
         const QString prefix = cycle().lastPass().recordPrefix;
         const std::array<QString, 4>& pictures = cycle().storedRecord().imagePaths;
         // What the operator typed and chose, and what the screen shows as measured.
-        testsupport::ExpectMeasureRow(
-            serial, {serial,
-                     "豫A12345",
-                     "H11 重型普通货车",
-                     screen().le_length_m->text(),
-                     screen().le_width_m->text(),
-                     screen().le_height_m->text(),
-                     "LFV2A21K0A3000001",
-                     "2024-0506 09:00",
-                     "admin",
-                     "某某运输公司",
-                     "01",
-                     prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;",
-                     "否",
-                     "9600",
-                     "2500",
-                     "3200",
-                     "",
-                     "",
-                     "",
-                     "",
-                     screen().le_LeftFender_m->text(),
-                     screen().le_RightFender_m->text(),
-                     "",
-                     "",
-                     screen().le_CargoboxLength_m->text(),
-                     screen().le_CargoboxWidth_m->text(),
-                     pictures[2],
-                     pictures[3],
-                     "1",
-                     "01",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "<null>",
-                     "1"});
+        testsupport::ExpectMeasureRow(serial, {serial,
+                                               "豫A12345",
+                                               "H11 重型普通货车",
+                                               screen().le_length_m->text(),
+                                               screen().le_width_m->text(),
+                                               screen().le_height_m->text(),
+                                               "LFV2A21K0A3000001",
+                                               "2024-0506 09:00",
+                                               "admin",
+                                               "某某运输公司",
+                                               "01",
+                                               prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;",
+                                               "否",
+                                               "9600",
+                                               "2500",
+                                               "3200",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               screen().le_LeftFender_m->text(),
+                                               screen().le_RightFender_m->text(),
+                                               "",
+                                               "",
+                                               screen().le_CargoboxLength_m->text(),
+                                               screen().le_CargoboxWidth_m->text(),
+                                               pictures[2],
+                                               pictures[3],
+                                               "1",
+                                               "01",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "<null>",
+                                               "1"});
         for (const QString& view : {pictures[2], pictures[3]})
             EXPECT_GT(QFileInfo(view).size(), 1000) << "a rendered view, archived: " << view.toStdString();
         QFile front(prefix + "F.rec");
@@ -231,7 +234,8 @@ TEST_F(MeasuringLaneTest, VehiclesAreMeasuredAndSavedThroughTheWindow)
         drive("K33", 2 * 1111);
         ASSERT_TRUE(waitForPassEnd());
         EXPECT_EQ(status(), "测量未完成（超过限定车速），请重新测量");
-        EXPECT_EQ(dialogs.shown(), QStringList{"information|提示|测量未完成（车辆超过限定车速），请重新测量"});
+        EXPECT_EQ(dialogs.shown(),
+                  QStringList{"information|提示|测量未完成（车辆超过限定车速），请重新测量"});
         EXPECT_FALSE(screen().tb_save->isEnabled());
         EXPECT_TRUE(screen().tb_next->isEnabled());
     }
@@ -347,6 +351,39 @@ TEST_F(MeasuringLaneTest, BackgroundFromLiveScansAndAFailedRead)
     click(screen().tb_next);
     EXPECT_EQ(dialogs.shown(), QStringList{"information|提示|设备未启动，或者环境背景未创建？"});
     EXPECT_TRUE(screen().le_Serialnumber->text().isEmpty());
+}
+
+// The calibration page through the window's "标定辅助" button while the devices run: a typed offset
+// goes into the INI file and into the running left scanner at once, and "返回" slides the page shut.
+TEST_F(MeasuringLaneTest, CalibrationPageEditsReachTheIniAndTheRunningScanner)
+{
+    startLane();
+    makeWindow();
+    click(screen().tb_SystemInit);
+    ASSERT_EQ(status(), "系统启动成功！");
+
+    click(screen().tb_Aid);
+    ASSERT_TRUE(window->pageOpen(ui::NoFramMain::Page::Calibration));
+    auto* page = qobject_cast<calibration::CalibrationPage*>(window->page(ui::NoFramMain::Page::Calibration));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->geometry() == ui::NoFramMain::kPageOpen; }, 5000));
+
+    QSpinBox* offset = page->spinBox(QStringLiteral("sb_LeftScannerOffsetX"));
+    ASSERT_TRUE(offset);
+    offset->setFocus();
+    offset->selectAll();
+    QTest::keyClicks(offset, QStringLiteral("-1650"));
+    QTest::keyClick(offset, Qt::Key_Return);
+    EXPECT_EQ(QSettings(QStringLiteral("RAR4ezerIdarav.ini"), QSettings::IniFormat)
+                  .value("Calibration/OffsetLeft")
+                  .toInt(),
+              -1650);
+    EXPECT_EQ(window->devices().left()->offset(), -1650);
+    EXPECT_TRUE(window->cycle().systemRunning());
+
+    click(page->findChild<QPushButton*>(QStringLiteral("pb_PageBack")));
+    EXPECT_FALSE(window->pageOpen(ui::NoFramMain::Page::Calibration));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->isHidden(); }, 5000));
 }
 
 } // namespace

@@ -100,7 +100,11 @@ void NoFramMain::VSSystemInit()
     setStatus(QStringLiteral("系统启动中..."));
     engine::Kestran& engine = kestran();
     engine.Shutdown();
+    // The light curtain is connected only when kingpin measurement is on at all; which pass measures the
+    // kingpin is the vehicle type's choice again once the devices run.
+    engine.SetKingpinEnabled(config::SettingBool(config::keys::user::AxisMeasurePinPos));
     cycle_->setSystemRunning(engine.SystemInit());
+    cycle_->reapplyVehicleType();
     if (engine.UpdateSystemState() == 3) {
         setLamps(Lamp::Green, Lamp::Green, Lamp::Green);
         setStatus(QStringLiteral("系统启动成功！"));
