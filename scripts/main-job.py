@@ -74,7 +74,7 @@ def summary(run, kinds):
     vehicles = []
     for kind in kinds:
         base = os.path.join(run, kind)
-        host = events(base + ".host.out")
+        host = events(base + ".pass.host.out") + events(base + ".save.host.out")
         info = {}
         try:
             with open(base + ".info", encoding="utf-8") as f:

@@ -117,10 +117,21 @@ pids="$pids $station_pid"
 login=$(timeout 180 xdotool search --sync --onlyvisible --class kestran 2>/dev/null | head -n 1) ||
     fail "the login dialog did not appear (see $run/station.log)"
 [ -n "$login" ] || fail "the login dialog did not appear (see $run/station.log)"
-# The dialog's name and password fields and its "登录" button, by their places in the dialog.
-xdotool mousemove --window "$login" 220 106 click 1 type --delay 20 test
-xdotool mousemove --window "$login" 220 148 click 1 type --delay 20 kestran-user
-xdotool mousemove --window "$login" 172 226 click 1
+# The dialog's name and password fields and its "登录" button, by their places in the dialog. Keys
+# typed before the dialog takes input are lost: the login is tried again while the dialog stays.
+attempt=0
+while xdotool search --onlyvisible --class kestran 2>/dev/null | grep -qx "$login"; do
+    attempt=$((attempt + 1))
+    [ "$attempt" -le 5 ] || fail "the login was not taken (see $run/station.log)"
+    xdotool mousemove --window "$login" 220 106 click 1 key ctrl+a type --delay 20 test
+    xdotool mousemove --window "$login" 220 148 click 1 key ctrl+a type --delay 20 kestran-user
+    xdotool mousemove --window "$login" 172 226 click 1
+    n=0
+    while [ "$n" -lt 100 ] && xdotool search --onlyvisible --class kestran 2>/dev/null | grep -qx "$login"; do
+        n=$((n + 1))
+        sleep 0.1
+    done
+done
 
 run_host() { # $1 script name: runs $run/$1.script, output in $run/$1.host.out
     "$lanesim" host --listen "127.0.0.1:$host_port" --station "127.0.0.1:$station_port" --lane "$control" \
@@ -163,26 +174,38 @@ for kind in $vehicles; do
     "$lanesim" record --kind "$kind" --seed "$n" --out "$run/$kind.truth" >/dev/null 2>&1 ||
         fail "no truth for $kind"
     set -- $("$helper" standards "$(find "$run/$kind.truth" -name "*truth.json" | head -n 1)")
-    cat >"$run/$kind.script" <<EOF
+    # A pass that fails (a vehicle too fast for the limit, a pass cut short) is measured again, as the
+    # operator would after "请重新测量": the command file anew, new measurement, measure, drive.
+    cat >"$run/$kind.pass.script" <<EOF
 cmdfile {"serial":"$serial","newVehicle":"否","plate":"豫A9000$n","vin":"LKESTRANMAINJOB0$n","kind":"$(name_of "$kind")","owner":"主作业运输公司","length":$1,"width":$2,"height":$3,"inspections":1}
 new
 measure $kind 0 0
 await state=9 serial=$serial within 60
 lane drive $kind
-await result within 300
+await result within 180
 await length>0 within 60
+EOF
+    cat >"$run/$kind.save.script" <<EOF
 save
 await code=9 within 120
 EOF
-    saved=false
-    if run_host "$kind"; then
+    measured=false
+    for attempt in 1 2 3; do
+        if run_host "$kind.pass"; then
+            measured=true
+            break
+        fi
+        cp "$run/$kind.pass.host.out" "$run/$kind.pass$attempt.host.out"
+        echo "main job: pass $attempt of $kind failed (see $run/$kind.pass$attempt.host.out)" >&2
+    done
+    if $measured && run_host "$kind.save"; then
         if [ -n "${KESTRAN_MAIN_FRAMEBUFFER:-}" ]; then
             cp "$KESTRAN_MAIN_FRAMEBUFFER" "$run/$kind.xwd" &&
                 "$helper" screenshot "$run/$kind.xwd" "$run/$kind.png" && rm -f "$run/$kind.xwd" ||
                 echo "main job: no screenshot of $kind" >&2
         fi
     else
-        echo "main job: the host's cycle of $kind failed (see $run/$kind.host.out)" >&2
+        echo "main job: the host's cycle of $kind failed (see $run/$kind.*.host.out)" >&2
         status=1
     fi
     printf '{"serial":"%s","standard":{"length":%s,"width":%s,"height":%s}}\n' "$serial" "$1" "$2" "$3" \
