@@ -111,6 +111,7 @@ def summary(run, kinds):
             "measured": measured,
             "verdicts": verdicts,
             "serial": info.get("serial"),
+            "passes": info.get("passes"),
             "saved": bool(info.get("saved")),
             "report": report if os.path.exists(report) else None,
             "screenshot": screenshot_path if os.path.exists(screenshot_path) else None,

@@ -182,7 +182,7 @@ new
 measure $kind 0 0
 await state=9 serial=$serial within 60
 lane drive $kind
-await result within 180
+await result within 120
 await length>0 within 60
 EOF
     cat >"$run/$kind.save.script" <<EOF
@@ -208,8 +208,8 @@ EOF
         echo "main job: the host's cycle of $kind failed (see $run/$kind.*.host.out)" >&2
         status=1
     fi
-    printf '{"serial":"%s","standard":{"length":%s,"width":%s,"height":%s}}\n' "$serial" "$1" "$2" "$3" \
-        >"$run/$kind.info"
+    printf '{"serial":"%s","passes":%s,"standard":{"length":%s,"width":%s,"height":%s}}\n' "$serial" \
+        "$attempt" "$1" "$2" "$3" >"$run/$kind.info"
 done
 
 echo close >"$run/close.script"
