@@ -15,6 +15,7 @@
 #include "views/GLFormat.h"
 #include "widgets/EventLoopPause.h"
 #include "workflow/Dialogs.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QApplication>
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
     phase.start();
     QMetaObject::invokeMethod(window.get(), "VSSystemInit");
     meter.report("system start (VSSystemInit)", phase.elapsed() / 1000.0);
-    if (!window->state().systemRunning) {
+    if (!window->cycle().systemRunning()) {
         std::fprintf(stderr, "the devices did not start\n");
         return 1;
     }

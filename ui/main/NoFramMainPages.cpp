@@ -23,8 +23,8 @@ void NoFramMain::createPages()
     systemSetting = new PlaceholderPage(QStringLiteral("系统设定"), this);
     reportQuery = new PlaceholderPage(QStringLiteral("数据查询"), this);
     printPreview = new PlaceholderPage(QStringLiteral("打印预览"), this);
-    calibrationDevices_ = std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(),
-                                                                                 devices_->right());
+    calibrationDevices_ =
+        std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(), devices_->right());
     calibration = new calibration::CalibrationPage(calibrationDevices_.get(), this);
 
     static constexpr const char* kObjectNames[kPageCount] = {"widget_Users", "widget_SystemSetting",
