@@ -11,7 +11,7 @@ qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-o
 qt6-serialport-dev qt6-5compat-dev qt6-qpa-plugins libqt6svg6
 gsoap libgsoap-dev libjpeg-dev libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
 unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
-xvfb xauth fonts-wqy-microhei socat python3-spyne poppler-utils
+xvfb xauth xdotool fonts-wqy-microhei socat python3-spyne poppler-utils
 "
 
 missing=""

@@ -4,12 +4,14 @@
 #include "drivers/gate/GateDevices.h"
 #include "platform/StationLinks.h"
 #include "records/Statements.h"
+#include "remote/RemoteLink.h"
 #include "resources/Resources.h"
 #include "ui/calibration/BackgroundWorkflow.h"
 #include "ui/calibration/CalibrationDevices.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/Log.h"
 #include "ui/main/RecordViews.h"
+#include "ui/main/RemoteStation.h"
 #include "ui/main/ScannerLamps.h"
 #include "widgets/Frameless.h"
 #include "widgets/QCircularBar.h"
@@ -79,7 +81,8 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     // 8. The network modes, and the links to the platform and the result database (no call is made).
     platformLinks();
 
-    // 10. Remote control mode: the tray icon, where the platform has a tray.
+    // 10. Remote control mode: the control host's link and the tray icon, where the platform has a tray.
+    createRemoteLink();
     if (session().remoteControl && QSystemTrayIcon::isSystemTrayAvailable()) {
         trayIcon_ = new QSystemTrayIcon(QIcon(resources::kTruckIcon), this);
         trayIcon_->setToolTip(QStringLiteral("车辆外廓尺寸测量系统"));

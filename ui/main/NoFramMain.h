@@ -31,6 +31,9 @@ class Kestran;
 namespace gate {
 class GateDevices;
 }
+namespace remote {
+class RemoteLink;
+}
 namespace views {
 class GLWidget;
 }
@@ -47,6 +50,7 @@ class StationLinks;
 namespace ui {
 
 class ChangeUserPanel;
+class RemoteStation;
 class ScannerLamps;
 struct RecordViews;
 class StationSettingsEffects;
@@ -122,6 +126,8 @@ public:
     // links (NoFramMainPlatform.cpp): made at construction, when the network modes are read into the
     // session; the cycle takes them with platformLinks().over(its other peripherals).
     platform::StationLinks& platformLinks();
+    // The control host's link, in remote control mode only (NoFramMainRemote.cpp); null otherwise.
+    remote::RemoteLink* remoteLink() const { return remoteLink_.get(); }
 
 public slots:
     // The status line (lb_InfoLabel): every status text of the workflow goes here (through the
@@ -215,6 +221,7 @@ private:
     void takeRecordIntoForm();
     void createAuxDevices();
     void startAuxDevices();
+    void createRemoteLink();
 
     // Pages and panels.
     void togglePage(Page page);
@@ -280,6 +287,10 @@ private:
     bool deviceOperationRunning_ = false;
     bool exiting_ = false;
     bool exitAccepted_ = false;
+
+    // Last, so destroyed first: no status datagram may read the window while it is taken apart.
+    std::unique_ptr<RemoteStation> remoteStation_;
+    std::unique_ptr<remote::RemoteLink> remoteLink_;
 };
 
 } // namespace ui
