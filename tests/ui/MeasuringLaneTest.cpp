@@ -9,6 +9,7 @@
 #include "startup/DailyCounter.h"
 #include "support/LiveTruth.h"
 #include "support/MeasureRow.h"
+#include "support/Typing.h"
 #include "ui/calibration/BackgroundWorkflow.h"
 #include "ui/calibration/CalibrationPage.h"
 #include "ui/main/ScannerLamps.h"
@@ -50,7 +51,7 @@ protected:
     void typeInto(QLineEdit* field, const QString& text)
     {
         field->setFocus();
-        QTest::keyClicks(field, text);
+        testsupport::TypeText(field, text);
     }
 
     // Types the start of a vehicle type's code and takes the completion offered.

@@ -5,6 +5,7 @@
 #include "engine/Kestran.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
+#include "support/Typing.h"
 #include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
 #include "views/GLWidget.h"
@@ -58,7 +59,7 @@ protected:
     {
         field->setFocus();
         field->selectAll();
-        QTest::keyClicks(field, text);
+        testsupport::TypeText(field, text);
     }
 
     testsupport::StationFolder folder;
@@ -152,6 +153,7 @@ TEST_F(MeasuringScreenTest, AnOfflinePassIsShownAndSaved)
     QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("cb_3d2d")), Qt::LeftButton);
     EXPECT_EQ(view.pointCloud().pointCount(), 0);
 
+    dialogs.boxes.clear();
     QTest::mouseClick(screen().tb_save, Qt::LeftButton);
     EXPECT_EQ(dialogs.shown(), QStringList{"information|提示|测量记录保存成功"});
     QSqlQuery plate;
@@ -177,7 +179,8 @@ TEST_F(MeasuringScreenTest, AnOfflinePassIsShownAndSaved)
     dialogs.boxes.clear();
     dialogs.answers = {true};
     QTest::mouseClick(screen().tb_save, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.shown().contains("critical|保存|测量记录保存失败")) << dialogs.shown().join(u'\n').toStdString();
+    EXPECT_TRUE(dialogs.shown().contains("critical|保存|测量记录保存失败"))
+        << dialogs.shown().join(u'\n').toStdString();
     EXPECT_EQ(status(), "测量记录保存失败");
     EXPECT_EQ(window->cycle().form().hostStatusCode, 4);
     ASSERT_TRUE(plate.exec("select carnumber from MEASURE where id = '01202405060001'") && plate.next());

@@ -49,7 +49,8 @@ protected:
         const QString port = QString::number(probe.serverPort());
         probe.close();
         ASSERT_TRUE(lanesimtest::StartServing(
-            lanesim, QStringList{"serve", "--port", port, "--control", "none", "--ini", folder.station()} + extra,
+            lanesim,
+            QStringList{"serve", "--port", port, "--control", "none", "--ini", folder.station()} + extra,
             "\"ready\""));
     }
 

@@ -1,8 +1,6 @@
 // The measuring cycle against the real engine and scanner drivers, with lanesim serve as the lane:
 // vehicles are driven through the gate the way an operator measures them, from a new serial number
 // to the saved record.
-#include "support/ScriptedDialogs.h"
-#include "support/StationFolder.h"
 #include "apps/ProcessLines.h"
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
@@ -12,7 +10,9 @@
 #include "engine/Kestran.h"
 #include "support/LiveTruth.h"
 #include "support/MeasureRow.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SignalWait.h"
+#include "support/StationFolder.h"
 #include "sys/Tcp.h"
 #include "sys/WallClock.h"
 #include "workflow/MeasuringCycle.h"
@@ -208,14 +208,15 @@ TEST_F(LaneCycleTest, VehiclesAreMeasuredAndSavedWithConsecutiveSerialNumbers)
         const std::array<QString, 4>& pictures = cycle->storedRecord().storedImagePaths;
         testsupport::ExpectMeasureRow(
             form.serialNumber.text,
-            {"01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text, form.measured.width.text,
-             form.measured.height.text, "LFV2A21K0A3000001", "2026-1213 10:00", "admin", "某某运输公司", "01",
-             prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;", "否", "9600", "2500", "3200",
+            {"01202612130001", "豫A12345", "H11 重型普通货车", form.measured.length.text,
+             form.measured.width.text, form.measured.height.text, "LFV2A21K0A3000001", "2026-1213 10:00",
+             "admin", "某某运输公司", "01", prefix + "0.rec;" + prefix + "1.rec;" + prefix + "F.rec;", "否",
+             "9600", "2500", "3200",
              // No cameras yet: no camera pictures; the engine's two result views.
              "", "", "", "", form.measured.leftFender.text, form.measured.rightFender.text, "", "",
-             form.measured.cargoBoxLength.text, form.measured.cargoBoxWidth.text, pictures[2], pictures[3], "1",
-             "01", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
-             "<null>", "1"});
+             form.measured.cargoBoxLength.text, form.measured.cargoBoxWidth.text, pictures[2], pictures[3],
+             "1", "01", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>", "<null>",
+             "<null>", "<null>", "1"});
         for (int view : {2, 3}) {
             EXPECT_TRUE(pictures[size_t(view)].endsWith(view == 2 ? "_111.jpg" : "_222.jpg"));
             EXPECT_GT(QFileInfo(pictures[size_t(view)]).size(), 1000) << "a rendered view, archived";

@@ -1,12 +1,12 @@
 // The measuring cycle's rules that need no vehicle on the lane: the real engine without devices (so
 // it can never start measuring), a station folder, and the operator played by ScriptedDialogs.
 #include "workflow/MeasuringCycle.h"
-#include "support/ScriptedDialogs.h"
-#include "support/StationFolder.h"
-#include "support/TempDir.h"
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
 #include "engine/Kestran.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationFolder.h"
+#include "support/TempDir.h"
 #include "sys/WallClock.h"
 #include "workflow/Session.h"
 
@@ -19,8 +19,8 @@
 
 namespace {
 
-using workflow::MeasuringCycle;
 using testsupport::ScriptedDialogs;
+using workflow::MeasuringCycle;
 
 const QDateTime kMorning(QDate(2026, 12, 13), QTime(8, 0, 0));
 

@@ -1,11 +1,11 @@
 // The save step against a real station folder: the MEASURE row, the archived pictures, the result
 // line of the recorded pass, and what happens when the database refuses or the operator declines.
 #include "workflow/SaveRecord.h"
+#include "config/Gbk.h"
+#include "records/Statements.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
 #include "support/TempDir.h"
-#include "config/Gbk.h"
-#include "records/Statements.h"
 #include "sys/WallClock.h"
 #include "workflow/Session.h"
 
@@ -19,8 +19,8 @@
 
 namespace {
 
-using workflow::SaveOutcome;
 using testsupport::ScriptedDialogs;
+using workflow::SaveOutcome;
 
 const QString kPrefix = QStringLiteral("Datas//0//R20261213_093001$");
 const QString kImageName = QStringLiteral("{6f1c0b7e-2a43-4c59-9d0e-5b8f3a1d7c20}");
@@ -304,7 +304,8 @@ TEST_F(SaveRecordTest, ADuplicateIsReplacedOnlyWhenTheOperatorAgrees)
     const SaveOutcome declined = save(again);
     EXPECT_EQ(declined.result, SaveOutcome::Result::Declined);
     EXPECT_EQ(declined.hostStatusCode, 8);
-    EXPECT_EQ(dialogs.shown(), QStringList{QStringLiteral("question|请确认|流水号已经存在，是否移除该记录？")});
+    EXPECT_EQ(dialogs.shown(),
+              QStringList{QStringLiteral("question|请确认|流水号已经存在，是否移除该记录？")});
     EXPECT_EQ(row(QStringLiteral("01202612130001")).value(3).toString(), QStringLiteral("9581"));
 
     dialogs.answers = {true};

@@ -12,8 +12,8 @@
 namespace calibration {
 
 BackgroundWorkflow::BackgroundWorkflow(engine::Kestran& engine, workflow::Dialogs& dialogs,
-                                       const workflow::Session& session, std::function<bool()> backgroundReady,
-                                       QObject* parent)
+                                       const workflow::Session& session,
+                                       std::function<bool()> backgroundReady, QObject* parent)
     : QObject(parent), engine_(engine), dialogs_(dialogs), session_(session),
       backgroundReady_(std::move(backgroundReady))
 {

@@ -3,12 +3,12 @@
 #include "drivers/gate/GateDevices.h"
 #include "records/Statements.h"
 #include "resources/Resources.h"
+#include "ui/calibration/BackgroundWorkflow.h"
+#include "ui/calibration/CalibrationDevices.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/Log.h"
 #include "ui/main/RecordViews.h"
 #include "ui/main/ScannerLamps.h"
-#include "ui/calibration/BackgroundWorkflow.h"
-#include "ui/calibration/CalibrationDevices.h"
 #include "widgets/Frameless.h"
 #include "widgets/QCircularBar.h"
 #include "workflow/MeasuringCycle.h"
@@ -81,8 +81,10 @@ NoFramMain::NoFramMain(const StationContext& context, QWidget* parent)
     }
 
     // 11. The start-axle selector (with the vehicle type) and the offline test stay hidden; the screen
-    // shows the cycle's form from the start.
+    // shows the cycle's form from the start, the gauge at the value it was configured with until the first
+    // measurement sets it.
     form_.tb_TestOffline->hide();
+    cycle_->form().gauge = int(form_.RoundBar6->value());
     applyForm();
 }
 

@@ -38,6 +38,8 @@ void NoFramMain::create3DView()
     // The view's buttons ride on the view, at its top right corner.
     auto* bar = new QWidget(view3D_);
     bar->setObjectName(QStringLiteral("view3DButtons"));
+    // Light texts: the station's button style is made for the light screen, the view is black.
+    bar->setStyleSheet(QStringLiteral("QPushButton { color: #d0d8e0; }"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(3);

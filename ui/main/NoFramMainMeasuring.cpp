@@ -114,9 +114,8 @@ void NoFramMain::connectMeasuring()
     // applies the form does not come back.
     for (const FieldBinding& b : fieldBindings_) {
         if (b.edit)
-            connect(b.edit, &QLineEdit::textEdited, this, [field = b.field](const QString& text) {
-                field->text = text;
-            });
+            connect(b.edit, &QLineEdit::textEdited, this,
+                    [field = b.field](const QString& text) { field->text = text; });
     }
     connect(form_.cb_VehicleType, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!applyingForm_)
@@ -227,8 +226,8 @@ void NoFramMain::applyForm()
     for (QLineEdit* field : {form_.le_CargoboxLength, form_.le_CargoboxWidth, form_.le_CargoboxHeight,
                              form_.le_CargoboxLength_m, form_.le_CargoboxWidth_m, form_.le_CargoboxHeight_m})
         showFieldShown(field, f.cargoBoxShown);
-    for (QLineEdit* field : {form_.le_LeftFender, form_.le_RightFender, form_.le_LeftFender_m,
-                             form_.le_RightFender_m})
+    for (QLineEdit* field :
+         {form_.le_LeftFender, form_.le_RightFender, form_.le_LeftFender_m, form_.le_RightFender_m})
         showFieldShown(field, f.sideBoardsShown);
     showShown(form_.label_StartEndAxis, f.startAxleShown);
     showShown(form_.cb_StartAxis, f.startAxleShown);
@@ -252,7 +251,8 @@ void NoFramMain::applyForm()
     const bool ready = cycle_->backgroundReady();
     if (shownBackgroundReady_ != ready) {
         shownBackgroundReady_ = ready;
-        form_.tb_BuildBackground->setIcon(QIcon(ready ? resources::kBackgroundReady : resources::kNoBackground));
+        form_.tb_BuildBackground->setIcon(
+            QIcon(ready ? resources::kBackgroundReady : resources::kNoBackground));
     }
 
     apply3DView();

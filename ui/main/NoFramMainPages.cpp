@@ -26,8 +26,8 @@ void NoFramMain::createPages()
     systemSetting = new PlaceholderPage(QStringLiteral("系统设定"), this);
     reportQuery = new ReportQueryPage(records_->browser, clock(), this);
     printPreview = new PrintPreviewPage(dialogs(), session(), records_->source, this);
-    calibrationDevices_ = std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(),
-                                                                                 devices_->right());
+    calibrationDevices_ =
+        std::make_unique<calibration::LaneCalibrationDevices>(kestran(), devices_->left(), devices_->right());
     calibration = new calibration::CalibrationPage(calibrationDevices_.get(), this);
 
     static constexpr const char* kObjectNames[kPageCount] = {"widget_Users", "widget_SystemSetting",

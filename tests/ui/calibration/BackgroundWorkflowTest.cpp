@@ -112,7 +112,8 @@ protected:
         lane = std::make_unique<gate::GateDevices>(gate::GateWaits::None());
         kestran = &lane->kestran();
         kestran->SetImageDirectory({});
-        workflow = std::make_unique<BackgroundWorkflow>(*kestran, dialogs, session, [this] { return screen.ready; });
+        workflow =
+            std::make_unique<BackgroundWorkflow>(*kestran, dialogs, session, [this] { return screen.ready; });
         workflow->connectScanners(lane->left(), lane->right());
         screen.watch(*workflow);
     }

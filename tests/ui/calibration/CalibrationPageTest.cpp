@@ -49,7 +49,8 @@ protected:
     {
         lane = std::make_unique<gate::GateDevices>();
         kestran = &lane->kestran();
-        devices = std::make_unique<calibration::LaneCalibrationDevices>(*kestran, lane->left(), lane->right());
+        devices =
+            std::make_unique<calibration::LaneCalibrationDevices>(*kestran, lane->left(), lane->right());
         page = std::make_unique<CalibrationPage>(devices.get());
         page->resize(1280, 700);
         page->show();
