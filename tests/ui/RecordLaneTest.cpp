@@ -1,23 +1,18 @@
 // Browsing stored records in the window while a vehicle drives through the simulated lane (lanesim
 // serve as a process): the stored passes are read into an engine of the browser's own, so the live
 // pass is recorded and evaluated exactly as without the browsing.
-#include "apps/ProcessLines.h"
+#include "WindowLane.h"
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
-#include "lanesim/LanesimProcess.h"
 #include "records/MeasureRecord.h"
 #include "records/Statements.h"
 #include "support/LiveTruth.h"
-#include "support/ScriptedDialogs.h"
-#include "support/StationFolder.h"
-#include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
 #include "views/GLWidget.h"
 #include "workflow/MeasuringCycle.h"
-#include "workflow/Session.h"
 
 #include <QFile>
 #include <QLabel>
@@ -25,7 +20,6 @@
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -42,13 +36,12 @@ using ui::NoFramMain;
 const QString kStoredPrefix = QStringLiteral("Datas//0//R20240105_174803$");
 constexpr int kPassTimeoutMs = 90000;
 
-class RecordLaneTest : public ::testing::Test
+class RecordLaneTest : public uitest::WindowLaneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
-        ASSERT_TRUE(folder.openDatabase());
+        uitest::WindowLaneTest::SetUp();
         // The speed of a pass is sensitive to threads held up on a busy machine (see LiveLaneTest).
         ASSERT_TRUE(config::WriteSetting(config::keys::engine::LimitVelocity.id, 1800));
         // Two stored trucks, both with the recorded truck of the samples as their pass.
@@ -69,54 +62,9 @@ protected:
                 query.addBindValue(value);
             ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
         }
-
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.60.3")), 0));
-        const QString port = QString::number(probe.serverPort());
-        probe.close();
-        ASSERT_TRUE(lanesimtest::StartServing(
-            lanesim,
-            {"serve", "--port", port, "--control", "none", "--approach", "1000", "--ini", folder.station()},
-            "\"ready\""));
-
-        session.userName = QStringLiteral("admin");
-        session.permission = QStringLiteral("管理员");
-        ui::StationContext context;
-        context.session = &session;
-        context.dialogs = &dialogs;
-        context.clock = &clock;
-        context.pauses = ui::StationPauses::None();
-        context.deviceWaits = gate::GateWaits::None();
-        context.quitOnExit = false;
-        window = std::make_unique<NoFramMain>(context);
-        window->show();
+        startLane({"--approach", "1000"});
+        makeWindow();
     }
-    void TearDown() override
-    {
-        window.reset();
-        lanesim.write("quit\n");
-        if (!lanesim.waitForFinished(5000))
-            lanesim.kill();
-    }
-
-    // The vehicle's truth as lanesim reports it.
-    QJsonObject drive(const char* kind)
-    {
-        lanesim.write(QByteArray("drive ") + kind + " 1111\n");
-        while (true) {
-            const QByteArray line = testsupport::ReadLine(lanesim, QProcess::StandardOutput, 10);
-            EXPECT_FALSE(line.isEmpty()) << "no vehicle report from lanesim";
-            if (line.isEmpty() || testsupport::Json(line)["event"].toString() == "vehicle")
-                return testsupport::Json(line);
-        }
-    }
-
-    testsupport::StationFolder folder;
-    QProcess lanesim;
-    workflow::Session session;
-    testsupport::ScriptedDialogs dialogs;
-    sys::FixedWallClock clock{QDateTime(QDate(2024, 5, 6), QTime(9, 0))};
-    std::unique_ptr<NoFramMain> window;
 };
 
 TEST_F(RecordLaneTest, BrowsingDuringALivePassLeavesThatPassComplete)
@@ -132,7 +80,7 @@ TEST_F(RecordLaneTest, BrowsingDuringALivePassLeavesThatPassComplete)
     engine::PassReportRecorder recorder(kestran, &context);
     QSignalSpy in(&kestran, &Kestran::VehicleIn);
     ASSERT_TRUE(kestran.StartMeasuring());
-    const QJsonObject truth = drive("H11");
+    const QJsonObject truth = drive("H11", 1111);
 
     // The operator steps through the stored records while the truck is recorded and evaluated.
     int browsedDuringPass = 0;

@@ -6,6 +6,7 @@
 #include "support/PdfTools.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
+#include "support/Typing.h"
 #include "sys/Jpeg.h"
 #include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
@@ -21,7 +22,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,21 +83,6 @@ void WritePicture(const QString& path, int shade)
 {
     sys::RgbPicture picture{160, 120, std::vector<unsigned char>(160 * 120 * 3, (unsigned char)shade)};
     ASSERT_TRUE(sys::SaveBitmapAsJpeg(picture, path.toStdString()));
-}
-
-// Typing as the operator does: Latin characters from the keyboard, Chinese ones committed by the input
-// method.
-void Type(QWidget* input, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(input, char(c.unicode()));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(input, &commit);
-        }
-    }
 }
 
 class RecordWindowTest : public ::testing::Test
@@ -330,15 +315,15 @@ TEST_F(RecordWindowTest, PreviewShowsTheRecordOnScreen)
     // A live result before it is saved: the current time and the pictures of the image folder.
     WritePicture(QStringLiteral("VMTemp/1.jpg"), 200);
     WritePicture(QStringLiteral("VMTemp/2.jpg"), 210);
-    Type(field("le_plateNo"), QStringLiteral("豫A12345"));
-    Type(field("le_VehicleOwner"), QStringLiteral("某某运输公司"));
-    Type(field("le_VIN"), QStringLiteral("LFV2A21K0A3000001"));
-    Type(field<QComboBox>("cb_VehicleType")->lineEdit(), QStringLiteral("H11"));
+    testsupport::TypeText(field("le_plateNo"), QStringLiteral("豫A12345"));
+    testsupport::TypeText(field("le_VehicleOwner"), QStringLiteral("某某运输公司"));
+    testsupport::TypeText(field("le_VIN"), QStringLiteral("LFV2A21K0A3000001"));
+    testsupport::TypeText(field<QComboBox>("cb_VehicleType")->lineEdit(), QStringLiteral("H11"));
     const std::pair<const char*, const char*> values[] = {{"le_length", "9600"},  {"le_width", "2500"},
                                                           {"le_height", "3200"},  {"le_length_m", "9581"},
                                                           {"le_width_m", "2490"}, {"le_height_m", "3207"}};
     for (const auto& [name, value] : values)
-        Type(field(name), QString::fromLatin1(value));
+        testsupport::TypeText(field(name), QString::fromLatin1(value));
     click(previewButton);
     EXPECT_EQ(dialogs.boxes.size(), 1);
     EXPECT_TRUE(window->pageOpen(Page::PrintPreview));
