@@ -43,9 +43,20 @@ struct PassageLocks
 // (first < end <= 528). Empty when it does; otherwise why not, e.g. "start 300 is not below end 300".
 std::optional<QString> BeamWindowProblem(int startBeam, int endBeam, int rotation);
 
-// The front scanner, whatever sensor stands behind it. The side scanners read state() and distance()
-// from their own threads without a lock; both are single values a reader may see one scan late.
-class FrontScannerDevice
+// Whether a device's link carries its data, and how often it was lost since the device was started.
+// The engine compares the losses at the two edges of a passage: a passage during which a side or the
+// distance source lost its link is a failed one, whatever came back later. Read from any thread.
+class DeviceLink
+{
+public:
+    virtual ~DeviceLink() = default;
+    virtual bool linkUp() const { return true; }
+    virtual int linkLosses() const { return 0; }
+};
+
+// The front scanner, whatever sensor stands behind it. The side scanners read state(), distance()
+// and distanceAt() from their own threads without a lock; a reader may see a value one scan late.
+class FrontScannerDevice : public DeviceLink
 {
 public:
     virtual ~FrontScannerDevice() = default;
@@ -64,10 +75,15 @@ public:
     virtual void startMeasuring() = 0;
     virtual void stopMeasuring() = 0;
     virtual void startRecording(const QString& basePath) = 0;
-    virtual void stopRecording() = 0;
+    // False when the recording of the pass went wrong: it could not be created, or a line or the
+    // closing could not be written.
+    virtual bool stopRecording() = 0;
 
     virtual int state() const = 0;
     virtual int distance() const = 0;
+    // The distance at `time` (sys::Now), from the readings' own times: a side scan gets the distance
+    // of the moment it was taken, not the last one published.
+    virtual int distanceAt(double time) const { return distance(); }
     // Whether the front window ("FrontStart", "FrontEnd", "FrontRotate") is a ROD4 beam window that
     // must lie within the beam tables. A sensor that sweeps with angles of its own reads "FrontEnd"
     // its own way (the RSL 430's window end, up to 900) and is not held to them.
@@ -75,7 +91,7 @@ public:
 };
 
 // The laser distance sensor that stands in for the front scanner when that cannot be connected.
-class DistanceSensorDevice
+class DistanceSensorDevice : public DeviceLink
 {
 public:
     virtual ~DistanceSensorDevice() = default;
@@ -85,6 +101,8 @@ public:
     virtual void stop() = 0;
     // The current reading while the port is open; nothing otherwise. Read from other threads.
     virtual std::optional<int> reading() const = 0;
+    // The reading at `time` (sys::Now) while the port is open, from the readings' own times.
+    virtual std::optional<int> readingAt(double time) const { return reading(); }
 };
 
 // The light curtain read for the kingpin.
@@ -100,7 +118,8 @@ public:
     virtual void stopReading() = 0;
     virtual void close() = 0;
     virtual void startRecording(const QString& basePath) = 0;
-    virtual void stopRecording() = 0;
+    // False when the recording of the pass went wrong (see FrontScannerDevice::stopRecording).
+    virtual bool stopRecording() = 0;
     // The end-of-pass bytes that reset the curtain's output.
     virtual void sendEndOfPass() = 0;
     virtual void setRunning(bool running) = 0;
@@ -111,7 +130,7 @@ public:
 // AppendCurrentProfile, SideLinkLost and ProcessPass with the passage lock held, and those call back
 // isLeft(), objectIn(), copyCurrentProfile(), the recording operations and stopMeasuring() on that
 // same thread.
-class SideScannerDevice
+class SideScannerDevice : public DeviceLink
 {
 public:
     virtual ~SideScannerDevice() = default;
@@ -139,7 +158,8 @@ public:
     virtual void startMeasuring() = 0;
     virtual void stopMeasuring() = 0;
     virtual void startRecording(const QString& basePath) = 0;
-    virtual void stopRecording() = 0;
+    // False when the recording of the pass went wrong (see FrontScannerDevice::stopRecording).
+    virtual bool stopRecording() = 0;
 
     virtual int state() const = 0;
     virtual bool isLeft() const = 0;

@@ -9,12 +9,14 @@
 #include <QString>
 
 #include <atomic>
+#include <climits>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace sys {
 class OffscreenRenderer;
@@ -26,6 +28,11 @@ namespace engine {
 // the live cycle and evaluates a recorded pass through ProcessPass, reporting progress texts and one
 // ScanComplete per pass.
 //
+// A pass of the live cycle that cannot be trusted ends with DataError instead of ScanComplete: a side
+// scanner or the distance source lost its link during the passage (closed, or silent past its
+// limit), a recording of the pass went wrong, a side recorded no profile, or the outline is not
+// physical. The offline evaluation of a recorded pass is the same as ever.
+//
 // Threading:
 // - The device operations (SystemInit, UpdateSystemState, the background operations, StartMeasuring,
 //   StopMeasuring, Shutdown) and the setters run on the user-interface thread.
@@ -33,7 +40,9 @@ namespace engine {
 //   side scanner's acquisition thread with the passage lock held. The passage lock guards the
 //   object-in histories, the record prefix, the profile lists and the results while the live cycle
 //   runs; ResetPassage takes it too. Offline, ProcessPass runs on the caller's thread.
-// - The vehicle-in flags and the measurement mode are read by the scanner threads without the lock.
+// - The vehicle-in flags, the measurement mode and the scalar settings are atomic: the scanner threads
+//   read them without the lock. The waits, the sleeper and the image folder are set before the devices
+//   start (they are read by whichever thread evaluates a pass).
 // - Signals reach receivers on other threads queued (std::string is registered as a meta type by
 //   the constructor).
 class Kestran : public QObject
@@ -83,7 +92,8 @@ public:
     bool UpdatePassage(SideScannerDevice& scanner, int window);
     void AppendCurrentProfile(bool isLeft);
     // A side scanner whose link has gone sees nothing more: its history is emptied so that the
-    // passage can end on the other side's scans. Returns whether a vehicle is still in the gate.
+    // passage can end on the other side's scans, and a passage in progress has failed. Returns
+    // whether a vehicle is still in the gate.
     bool SideLinkLost(SideScannerDevice& scanner);
 
     // --- processing entry and its steps ---
@@ -119,7 +129,7 @@ public:
     void SetFrontReference(int millimetres) { frontReference_ = millimetres; }
     void SetKingpinEnabled(bool enabled) { kingpinEnabled_ = enabled; }
     // Replaces the "MeasureStart " key of the INI file, which is otherwise read at every pass.
-    void SetMeasureStartOverride(std::optional<int> value) { measureStartOverride_ = value; }
+    void SetMeasureStartOverride(std::optional<int> value) { measureStartOverride_ = value.value_or(kNoOverride); }
     void SetWaits(const ProcessWaits& waits) { waits_ = waits; }
     void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
     // The detection areas of the side scanners for a background from the lane geometry.
@@ -179,6 +189,8 @@ public:
     // The geometry of each side scanner as the last recorded header (or the configuration) gave it.
     const SideGeometry& LeftGeometry() const { return leftGeometry_; }
     const SideGeometry& RightGeometry() const { return rightGeometry_; }
+    // Why the last live pass failed (DataError), in a line for logs and tools; empty otherwise.
+    QString PassFault() const;
     // Outline fields, for analyses run on their own (tests, tools).
     void SetDimensions(float width, float height, float length)
     {
@@ -193,6 +205,8 @@ signals:
     void ScanComplete(int length, int width, int height, int leftfender, int rightfender, int cargoboxwidth,
                       int cargoboxlength, std::string imagename);
     void Processing(QString info);
+    // A live pass that cannot be trusted (see the class comment); the Processing text before it says
+    // why.
     void DataError();
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
@@ -205,6 +219,15 @@ private:
     int measureStart() const;
     void resetResults();
     bool updateVehicleIn();
+    // The device that gives the scans their distance: the distance sensor when it runs, else the
+    // front scanner.
+    const DeviceLink* distanceSource() const;
+    // Marks the passage in progress as failed; the first reason stands. Passage lock.
+    void failPassage(const QString& operatorText, const QString& reason);
+    // The live pass's own checks at its falling edge and after its evaluation; false after a
+    // DataError.
+    bool failedPassEnds();
+    std::optional<std::pair<QString, QString>> outlineProblem() const;
     bool failInit(const QString& error);
     bool startSideScanner(SideScannerDevice& scanner, bool left);
     void startLightCurtain();
@@ -229,6 +252,14 @@ private:
     std::atomic<bool> vehicleWasIn_ = false;
     std::deque<bool> leftObjectIn_;
     std::deque<bool> rightObjectIn_;
+    // The passage in progress was opened by the live cycle; its failure, if any (operator's text and
+    // reason), and the link losses of the sides and the distance source at its rising edge. Passage
+    // lock.
+    bool livePassage_ = false;
+    std::optional<std::pair<QString, QString>> passFault_;
+    int leftLosses_ = 0, rightLosses_ = 0, sourceLosses_ = 0;
+    mutable std::mutex faultMutex_;
+    QString lastPassFault_; // faultMutex_
 
     // Pass data read from the recorded files.
     ProfileList leftProfiles_;
@@ -250,15 +281,16 @@ private:
     BeamWorkspace workspace_;
 
     // Settings.
-    float speedLimit_ = 1389;
+    std::atomic<float> speedLimit_ = 1389;
     int mirrorHeight_ = 1000;
     int mirrorBand_ = 600;
     int distanceSensorReference_ = 20000;
-    int frontReference_ = 20000;
+    std::atomic<int> frontReference_ = 20000;
     int carWindowLength_ = 320;
     int leftX_ = 6000, leftY_ = 4500, rightX_ = 6000, rightY_ = 4500;
-    bool kingpinEnabled_ = false;
-    std::optional<int> measureStartOverride_;
+    std::atomic<bool> kingpinEnabled_ = false;
+    static constexpr int kNoOverride = INT_MIN;
+    std::atomic<int> measureStartOverride_ = kNoOverride;
 
     // Results.
     float width_ = 0, height_ = 0, length_ = 0;

@@ -13,6 +13,22 @@ QString MakeRecordPrefix(int mode, const QDateTime& t)
                              c.hour(), c.minute(), c.second());
 }
 
+QString NewRecordPrefix(int mode, const QDateTime& localTime, const std::function<bool(const QString&)>& exists)
+{
+    const QString base = MakeRecordPrefix(mode, localTime);
+    auto taken = [&exists](const QString& prefix) {
+        for (const char* suffix : {"0.rec", "1.rec", "F.rec", "Pin.rec"})
+            if (exists(prefix + QLatin1String(suffix)))
+                return true;
+        return false;
+    };
+    QString prefix = base;
+    // Within one second there are never many passes; past that the recordings refuse to overwrite.
+    for (int n = 2; n < 1000 && taken(prefix); ++n)
+        prefix = base.left(base.size() - 1) + QStringLiteral("_%1$").arg(n);
+    return prefix;
+}
+
 const char* SideFileSuffix(bool isLeft)
 {
     return isLeft ? "1.rec" : "0.rec";

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Writers of the recorded-pass files: "0.rec"/"1.rec" (side scanners), "F.rec" (front scanner) and
@@ -14,6 +15,10 @@ inline constexpr const char* kLineEnd = "\r\n";
 
 // "Datas//<mode>//RYYYYMMDD_hhmmss$" for the local date and time of the rising edge.
 QString MakeRecordPrefix(int mode, const QDateTime& localTime);
+// The prefix of a new pass: MakeRecordPrefix's, or when a file of a pass of that name is there (two
+// passes in one second, a clock set back) the same with "_2", "_3", ... before the "$". `exists`
+// tells whether a file is there.
+QString NewRecordPrefix(int mode, const QDateTime& localTime, const std::function<bool(const QString&)>& exists);
 
 // The file a side scanner writes: "1.rec" for the left one, "0.rec" for the right one.
 const char* SideFileSuffix(bool isLeft);

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -113,10 +114,10 @@ std::string parseArguments(const QStringList& args, Options& o)
             if (!value(v) || (o.mode = v.toInt(&ok), !ok) || !engine::IsMeasureMode(o.mode))
                 return "--mode needs a measurement mode (0-8 or 15)";
         } else if (a == "--timeout" && o.command == "measure") {
-            if (!value(v) || (o.timeoutS = v.toDouble(&ok), !ok) || o.timeoutS <= 0)
+            if (!value(v) || (o.timeoutS = v.toDouble(&ok), !ok) || !std::isfinite(o.timeoutS) || o.timeoutS <= 0)
                 return "--timeout needs a number of seconds";
         } else if (a == "--hold" && o.command == "status") {
-            if (!value(v) || (o.holdS = v.toDouble(&ok), !ok) || o.holdS < 0)
+            if (!value(v) || (o.holdS = v.toDouble(&ok), !ok) || !std::isfinite(o.holdS) || o.holdS < 0)
                 return "--hold needs a number of seconds";
         } else if (a == "--images" && o.command == "measure") {
             QString dir;
@@ -153,14 +154,22 @@ bool waitFor(const std::function<bool()>& done, double seconds)
     return true;
 }
 
-std::string scannerJson(const char* name, int state, const scanners::ScanCounters& c,
+std::string scannerJson(const char* name, int state, const scanners::ScanCounters& c, int reconnections,
                         const std::string& extra = {})
 {
     return std::string("\"") + name + "\":{\"state\":" + std::to_string(state) +
-           ",\"scans\":" + std::to_string(c.scans) + ",\"missed\":" + std::to_string(c.missed) + extra + "}";
+           ",\"scans\":" + std::to_string(c.scans) + ",\"missed\":" + std::to_string(c.missed) +
+           ",\"reconnections\":" + std::to_string(reconnections) + extra + "}";
 }
 
-std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& lane)
+// The serial readers, kept for their reconnections after the engine has taken them over.
+struct SerialDevices
+{
+    const serial::OdsReader* distanceSensor = nullptr;
+    const serial::CmlReader* lightCurtain = nullptr;
+};
+
+std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& lane, const SerialDevices& serial)
 {
     std::string out = "{\"systemState\":" + std::to_string(kestran.UpdateSystemState());
     out += ",\"deviceMask\":" + std::to_string(kestran.DeviceMask());
@@ -168,10 +177,12 @@ std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& la
     out += std::string(",\"leftReady\":") + (kestran.LeftReady() ? "true" : "false");
     out += std::string(",\"rightReady\":") + (kestran.RightReady() ? "true" : "false");
     out += std::string(",\"distanceSensor\":") + (kestran.DistanceSensorPresent() ? "true" : "false");
-    out += "," + scannerJson("left", lane.left->state(), lane.left->counters());
-    out += "," + scannerJson("right", lane.right->state(), lane.right->counters());
-    out += "," + scannerJson("front", lane.front->state(), lane.front->counters(),
+    out += "," + scannerJson("left", lane.left->state(), lane.left->counters(), lane.left->reconnections());
+    out += "," + scannerJson("right", lane.right->state(), lane.right->counters(), lane.right->reconnections());
+    out += "," + scannerJson("front", lane.front->state(), lane.front->counters(), lane.front->reconnections(),
                              ",\"distance\":" + std::to_string(lane.front->distance()));
+    out += ",\"distanceSensorReconnections\":" + std::to_string(serial.distanceSensor->reconnections());
+    out += ",\"lightCurtainReconnections\":" + std::to_string(serial.lightCurtain->reconnections());
     return out + "}";
 }
 
@@ -279,6 +290,8 @@ int measure(engine::Kestran& kestran, const scanners::LaneDevices& lane, engine:
         return kPassComplete;
     if (report.fileReadFailed)
         return fail(kPassFailed, "the pass failed: its side files could not be read");
+    if (report.dataError)
+        return fail(kPassFailed, "the pass failed: " + kestran.PassFault().toStdString());
     return fail(kPassFailed, "the pass failed: the vehicle was over the speed limit (" +
                                  std::to_string(int(std::max(report.leftMaxSpeed, report.rightMaxSpeed))) +
                                  " mm/s)");
@@ -324,6 +337,7 @@ int main(int argc, char** argv)
     lightCurtain->setDistanceSensor(distanceSensor.get());
     if (!options.waits)
         lightCurtain->setWaits(serial::CmlWaits::Short());
+    const SerialDevices serialDevices{distanceSensor.get(), lightCurtain.get()};
     lane.devices.distanceSensor = std::move(distanceSensor);
     lane.devices.lightCurtain = std::move(lightCurtain);
     kestran.SetDevices(std::move(lane.devices), &locks.passage);
@@ -348,7 +362,7 @@ int main(int argc, char** argv)
             status = measure(kestran, lane, locks, options);
         } else {
             waitFor([] { return false; }, options.holdS);
-            std::printf("%s\n", statusJson(kestran, lane).c_str());
+            std::printf("%s\n", statusJson(kestran, lane, serialDevices).c_str());
             std::fflush(stdout);
             printCounters(lane);
         }

@@ -7,6 +7,7 @@
 #include "sys/Wake.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
@@ -18,7 +19,7 @@ std::optional<double> Decimal(const char* text)
 {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0')
+    if (end == text || *end != '\0' || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
