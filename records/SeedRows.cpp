@@ -114,4 +114,8 @@ bool CreateSchemaAndSeed(QSqlDatabase& db)
                     texts({"600", "600", "598", "603", "5000", "2300", "5010", "2295", "4500", "4550", "3800",
                            "3805", "1350", "1352", "0", "0", nullptr, nullptr, nullptr})})) && ok;
     ok = run(db, sql::CreateMeasureQb) && ok;
-    ok = run(db, sql::CreateSetting) && ok;
+    ok = run(db, sql::CreateSetting) && ok;    ok = run(db, sql::InsertSetting, texts({sql::kSettingRowId, "XX检测站", "01", "201407091010"})) && ok;
+    return ok;
+}
+
+} // namespace records

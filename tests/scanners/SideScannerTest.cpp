@@ -153,7 +153,8 @@ TEST_F(SideScannerTest, LostLinkIsOpenedAgainAndConfigured)
     EXPECT_TRUE(QTest::qWaitFor([&] { return scanner->counters().scans > before + 5; }, 5000));
     EXPECT_TRUE(scanner->linkUp());
     EXPECT_EQ(twin->connectionsAccepted(), 2);
-    EXPECT_EQ(std::count(twin->commands().begin(), twin->commands().end(), "CS 1 265 500 0 0"), 2)
+    const std::vector<std::string> commands = twin->commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CS 1 265 500 0 0"), 2)
         << "the scanner is configured again on the new connection";
     EXPECT_EQ(scanner->counters().missed, 0u) << "scans sent while nobody listened are not missed";
 }
