@@ -195,10 +195,12 @@ TEST_F(LaneToolTest, StatusCountsTheReconnections)
         err += lane.readAllStandardError();
     ASSERT_TRUE(err.contains("devices started")) << err.toStdString();
     lanesim.write("fault left drop\n");
+    ASSERT_TRUE(lanesim.waitForBytesWritten(5000));
     ASSERT_TRUE(lane.waitForFinished(30000));
     EXPECT_EQ(lane.exitCode(), 0);
     const QJsonObject status = Json(lane.readAllStandardOutput().trimmed());
-    EXPECT_EQ(status["left"].toObject()["reconnections"].toInt(), 1);
+    EXPECT_EQ(status["left"].toObject()["reconnections"].toInt(), 1)
+        << (err + lane.readAllStandardError()).toStdString();
     EXPECT_EQ(status["right"].toObject()["reconnections"].toInt(), 0);
     EXPECT_EQ(status["distanceSensorReconnections"].toInt(), 0);
 }

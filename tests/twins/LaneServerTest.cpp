@@ -395,7 +395,9 @@ TEST_F(LaneServerOverTcp, SettingsMatchTheServedLane)
     EXPECT_EQ(ini.value("LED/LimitVelocity").toInt(), 1389) << "other keys stay";
     QFile file(dir.file("RAR4ezerIdarav.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("Unit=" + unit)) << "GBK stays GBK";
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(unit)) << "GBK stays GBK";
+    EXPECT_FALSE(text.contains(QStringLiteral("车辆外廓尺寸测量系统").toUtf8()));
     EXPECT_EQ(QSettings(dir.file("RAR4ezerIdarav.ini"), config::StationIniFormat()).value("Station/Unit"),
               QStringLiteral("车辆外廓尺寸测量系统"));
 }
