@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/TextFields.h"
 #include "engine/Truncate.h"
-#include "sys/OffscreenRenderer.h"
+#include "render/OffscreenRenderer.h"
 #include "sys/Sleep.h"
 
 #include <QFile>
@@ -25,7 +25,7 @@ namespace engine {
 namespace keys = config::keys::engine;
 
 Kestran::Kestran(QObject* parent)
-    : QObject(parent), imageRenderer_(sys::MakeEglRenderer()), sleeper_(sys::SleepMs)
+    : QObject(parent), imageRenderer_(render::MakeEglRenderer()), sleeper_(sys::SleepMs)
 {
     // ScanComplete carries a std::string across threads.
     qRegisterMetaType<std::string>("std::string");

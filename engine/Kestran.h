@@ -18,7 +18,7 @@
 #include <tuple>
 #include <utility>
 
-namespace sys {
+namespace render {
 class OffscreenRenderer;
 }
 
@@ -302,7 +302,7 @@ private:
     std::string imageName_;
     QString imageDirectory_;
     // Used only on the thread running ProcessPass, one pass at a time.
-    std::unique_ptr<sys::OffscreenRenderer> imageRenderer_;
+    std::unique_ptr<render::OffscreenRenderer> imageRenderer_;
 
     ProcessWaits waits_;
     Sleeper sleeper_;

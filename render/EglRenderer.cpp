@@ -8,7 +8,7 @@
 //   select the bitmap into the DC     - the framebuffer object being complete as the draw target
 // The context and its framebuffer are made on the first picture and kept: llvmpipe compiles its
 // shaders once per context, which takes longer than drawing a picture.
-#include "sys/OffscreenRenderer.h"
+#include "render/OffscreenRenderer.h"
 
 #define EGL_EGLEXT_PROTOTYPES
 #include <EGL/egl.h>
@@ -22,7 +22,7 @@
 #include <mutex>
 #include <type_traits>
 
-namespace sys {
+namespace render {
 namespace {
 
 // Initialised once and kept for the life of the process: terminating it after a picture would pull
@@ -261,4 +261,4 @@ std::unique_ptr<OffscreenRenderer> MakeEglRenderer()
     return std::make_unique<EglRenderer>();
 }
 
-} // namespace sys
+} // namespace render

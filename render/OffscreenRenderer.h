@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-namespace sys {
+namespace render {
 
 struct RenderColour
 {
@@ -80,4 +80,4 @@ public:
 // next Render. A Qt GL context current on the calling thread is released first.
 std::unique_ptr<OffscreenRenderer> MakeEglRenderer();
 
-} // namespace sys
+} // namespace render

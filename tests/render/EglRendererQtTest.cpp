@@ -1,6 +1,6 @@
 // The station draws its 3D view with Qt on the GUI thread, and an offline evaluation may render the
 // result pictures on that same thread while Qt's context is current there.
-#include "sys/OffscreenRenderer.h"
+#include "render/OffscreenRenderer.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
@@ -17,14 +17,14 @@ TEST(EglRendererBesideQt, ReleasesACurrentQtContextAndQtCanTakeItBack)
     if (!qtContext.create() || !qtContext.makeCurrent(&surface))
         GTEST_SKIP() << "no Qt OpenGL on this platform (run under xvfb-run)";
 
-    sys::RenderScene scene;
+    render::RenderScene scene;
     scene.width = 64;
     scene.height = 48;
     scene.background = {1, 0, 0};
-    auto renderer = sys::MakeEglRenderer();
+    auto renderer = render::MakeEglRenderer();
     for (int round = 0; round < 2; ++round) {
-        sys::RgbPicture picture;
-        ASSERT_EQ(renderer->Render(scene, picture), sys::RenderStatus::Ok) << "round " << round;
+        render::RgbPicture picture;
+        ASSERT_EQ(renderer->Render(scene, picture), render::RenderStatus::Ok) << "round " << round;
         ASSERT_EQ(picture.pixels.size(), size_t(64 * 48 * 3));
         EXPECT_EQ(picture.pixels[0], 255);
         EXPECT_EQ(picture.pixels[1], 0);

@@ -1,4 +1,4 @@
-#include "sys/Jpeg.h"
+#include "render/Jpeg.h"
 #include "support/JpegDecode.h"
 #include "support/TempDir.h"
 
@@ -14,9 +14,9 @@
 namespace {
 
 // Red over blue, so that a picture stored upside down or with swapped channels shows.
-sys::RgbPicture redOverBlue(int width, int height)
+render::RgbPicture redOverBlue(int width, int height)
 {
-    sys::RgbPicture picture;
+    render::RgbPicture picture;
     picture.width = width;
     picture.height = height;
     for (int row = 0; row < height; ++row)
@@ -40,7 +40,7 @@ TEST(Jpeg, StoresBaselineRgbAtQualityHundredTopRowFirst)
 {
     testsupport::WorkingDir work;
     const QString path = work.file("picture.jpg");
-    ASSERT_TRUE(sys::SaveBitmapAsJpeg(redOverBlue(64, 48), path.toStdString()));
+    ASSERT_TRUE(render::SaveBitmapAsJpeg(redOverBlue(64, 48), path.toStdString()));
     const auto d = testsupport::DecodeJpeg(path);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->width, 64);
@@ -59,19 +59,19 @@ TEST(Jpeg, FailsWithoutLeavingAFile)
     {
         const char* name;
         QString path;
-        sys::RgbPicture picture;
+        render::RgbPicture picture;
     } cases[] = {
         {"missing folder", work.file("gone/picture.jpg"), redOverBlue(64, 48)},
         {"pixels do not fill the picture", work.file("short.jpg"),
          [] {
-             sys::RgbPicture p = redOverBlue(64, 48);
+             render::RgbPicture p = redOverBlue(64, 48);
              p.pixels.resize(100);
              return p;
          }()},
-        {"empty picture", work.file("empty.jpg"), sys::RgbPicture{}},
+        {"empty picture", work.file("empty.jpg"), render::RgbPicture{}},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(sys::SaveBitmapAsJpeg(c.picture, c.path.toStdString())) << c.name;
+        EXPECT_FALSE(render::SaveBitmapAsJpeg(c.picture, c.path.toStdString())) << c.name;
         EXPECT_FALSE(QFileInfo::exists(c.path)) << c.name;
     }
     EXPECT_FALSE(QFileInfo::exists(work.file("gone")));
@@ -89,7 +89,7 @@ TEST(Jpeg, AWriteThatFailsHalfWayLeavesNoFile)
     small.rlim_cur = 1000;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = sys::SaveBitmapAsJpeg(redOverBlue(256, 256), path.toStdString());
+    const bool saved = render::SaveBitmapAsJpeg(redOverBlue(256, 256), path.toStdString());
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(saved);

@@ -1,4 +1,4 @@
-#include "sys/Jpeg.h"
+#include "render/Jpeg.h"
 
 // jpeglib.h uses FILE and size_t without including their headers.
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-namespace sys {
+namespace render {
 namespace {
 
 // libjpeg's own error handler ends the process; this one jumps back to the caller instead.
@@ -77,4 +77,4 @@ bool SaveBitmapAsJpeg(const RgbPicture& bitmap, const std::string& path)
     return false;
 }
 
-} // namespace sys
+} // namespace render
