@@ -43,7 +43,8 @@ void BM_DrawPicture(benchmark::State& state)
 {
     const bool sideView = state.range(0) != 0;
     auto renderer = render::MakeEglRenderer();
-    const render::RenderScene scene = engine::ResultImageScene(sideView, 12000, 4000, pass().left, pass().right);
+    const render::RenderScene scene =
+        engine::ResultImageScene(sideView, 12000, 4000, pass().left, pass().right);
     render::RgbPicture picture;
     for (auto _ : state) {
         if (renderer->Render(scene, picture) != render::RenderStatus::Ok) {

@@ -129,7 +129,10 @@ public:
     void SetFrontReference(int millimetres) { frontReference_ = millimetres; }
     void SetKingpinEnabled(bool enabled) { kingpinEnabled_ = enabled; }
     // Replaces the "MeasureStart " key of the INI file, which is otherwise read at every pass.
-    void SetMeasureStartOverride(std::optional<int> value) { measureStartOverride_ = value.value_or(kNoOverride); }
+    void SetMeasureStartOverride(std::optional<int> value)
+    {
+        measureStartOverride_ = value.value_or(kNoOverride);
+    }
     void SetWaits(const ProcessWaits& waits) { waits_ = waits; }
     void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
     // The detection areas of the side scanners for a background from the lane geometry.

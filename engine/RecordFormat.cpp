@@ -13,7 +13,8 @@ QString MakeRecordPrefix(int mode, const QDateTime& t)
                              c.hour(), c.minute(), c.second());
 }
 
-QString NewRecordPrefix(int mode, const QDateTime& localTime, const std::function<bool(const QString&)>& exists)
+QString NewRecordPrefix(int mode, const QDateTime& localTime,
+                        const std::function<bool(const QString&)>& exists)
 {
     const QString base = MakeRecordPrefix(mode, localTime);
     auto taken = [&exists](const QString& prefix) {

@@ -18,7 +18,8 @@ QString MakeRecordPrefix(int mode, const QDateTime& localTime);
 // The prefix of a new pass: MakeRecordPrefix's, or when a file of a pass of that name is there (two
 // passes in one second, a clock set back) the same with "_2", "_3", ... before the "$". `exists`
 // tells whether a file is there.
-QString NewRecordPrefix(int mode, const QDateTime& localTime, const std::function<bool(const QString&)>& exists);
+QString NewRecordPrefix(int mode, const QDateTime& localTime,
+                        const std::function<bool(const QString&)>& exists);
 
 // The file a side scanner writes: "1.rec" for the left one, "0.rec" for the right one.
 const char* SideFileSuffix(bool isLeft);

@@ -84,7 +84,7 @@ const char* failureText(render::RenderStatus status)
 } // namespace
 
 render::RenderScene ResultImageScene(bool sideView, float length, float height, const ProfileList& left,
-                                  const ProfileList& right)
+                                     const ProfileList& right)
 {
     render::RenderScene scene;
     scene.width = 1024;

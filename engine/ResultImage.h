@@ -10,6 +10,6 @@ namespace engine {
 // vehicle centred along the lane on the first and last left distance (0 without left profiles).
 // The side view stays blank unless the left side holds more than five profiles.
 render::RenderScene ResultImageScene(bool sideView, float length, float height, const ProfileList& left,
-                                  const ProfileList& right);
+                                     const ProfileList& right);
 
 } // namespace engine

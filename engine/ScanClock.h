@@ -48,8 +48,8 @@ private:
     bool anchored_ = false;
     int anchors_ = 0;
     std::uint32_t lastCounter_ = 0;
-    std::int64_t k_ = 0;   // scans since the anchor, of the last scan
-    double offset_ = 0;    // when scan 0 of the anchor was taken
+    std::int64_t k_ = 0; // scans since the anchor, of the last scan
+    double offset_ = 0;  // when scan 0 of the anchor was taken
     // The current window: its scans and its quickest delivery, as the line's value at scan 0 through it
     // (which does not depend on where the line lies) and the scan it was.
     int windowCount_ = 0;

@@ -25,7 +25,8 @@ void Check(int result, const BinaryTelegram& t)
         ScanTelegram scan;
         const int beams = t.lastBeam - t.firstBeam + 1;
         const bool taken = ScanFromBinaryTelegram(t, t.firstBeam - 1, beams, scan);
-        if (taken != (t.values.size() >= size_t(beams)) || (taken && scan.block.beams.size() != size_t(beams)))
+        if (taken != (t.values.size() >= size_t(beams)) ||
+            (taken && scan.block.beams.size() != size_t(beams)))
             std::abort();
     } else if (result == kBinaryType53 || result == kBinaryType54) {
         if (t.values.size() != 2)

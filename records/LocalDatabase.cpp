@@ -4,9 +4,9 @@
 #include "records/SeedRows.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QTemporaryFile>
 
 namespace records {
 namespace {

@@ -104,17 +104,20 @@ bool CreateSchemaAndSeed(QSqlDatabase& db)
     ok = run(db, sql::CreateMeasure) && ok;
     // Side boards and cargo box (standard, measured), then kerb mass, axle distances and count.
     ok = run(db, sql::InsertMeasure,
-        measureRow({"WW201405220900", "鄂A 12345", "轿车", "LSVAM4187C2184801", "2014-0712 09:00",
-                    "20140712_090000", "张三", true, "01",
-                    texts({"0", "0", "0", "0", "0", "0", "0", "0", "1300", "1310", "2700", "2702", "0", "0",
-                           "0", "0", "0", "0", "1"})})) && ok;
+             measureRow({"WW201405220900", "鄂A 12345", "轿车", "LSVAM4187C2184801", "2014-0712 09:00",
+                         "20140712_090000", "张三", true, "01",
+                         texts({"0", "0", "0", "0", "0", "0", "0", "0", "1300", "1310", "2700", "2702", "0",
+                                "0", "0", "0", "0", "0", "1"})})) &&
+         ok;
     ok = run(db, sql::InsertMeasure,
-        measureRow({"WW201411020900", "鄂K 68686", "H21 中型普通货车", "LGAX3A136E1012345", "2014-1102 09:00",
-                    "20141102_090000", "XX运输公司", false, "02",
-                    texts({"600", "600", "598", "603", "5000", "2300", "5010", "2295", "4500", "4550", "3800",
-                           "3805", "1350", "1352", "0", "0", nullptr, nullptr, nullptr})})) && ok;
+             measureRow({"WW201411020900", "鄂K 68686", "H21 中型普通货车", "LGAX3A136E1012345",
+                         "2014-1102 09:00", "20141102_090000", "XX运输公司", false, "02",
+                         texts({"600", "600", "598", "603", "5000", "2300", "5010", "2295", "4500", "4550",
+                                "3800", "3805", "1350", "1352", "0", "0", nullptr, nullptr, nullptr})})) &&
+         ok;
     ok = run(db, sql::CreateMeasureQb) && ok;
-    ok = run(db, sql::CreateSetting) && ok;    ok = run(db, sql::InsertSetting, texts({sql::kSettingRowId, "XX检测站", "01", "201407091010"})) && ok;
+    ok = run(db, sql::CreateSetting) && ok;
+    ok = run(db, sql::InsertSetting, texts({sql::kSettingRowId, "XX检测站", "01", "201407091010"})) && ok;
     return ok;
 }
 

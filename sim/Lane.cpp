@@ -35,7 +35,8 @@ bool WriteLaneIni(const QString& path, const Lane& lane, QString* error)
     // holds passwords).
     if (!QFileInfo::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (error)
                 *error = QStringLiteral("cannot write %1").arg(path);
             return false;

@@ -114,7 +114,8 @@ std::string parseArguments(const QStringList& args, Options& o)
             if (!value(v) || (o.mode = v.toInt(&ok), !ok) || !engine::IsMeasureMode(o.mode))
                 return "--mode needs a measurement mode (0-8 or 15)";
         } else if (a == "--timeout" && o.command == "measure") {
-            if (!value(v) || (o.timeoutS = v.toDouble(&ok), !ok) || !std::isfinite(o.timeoutS) || o.timeoutS <= 0)
+            if (!value(v) || (o.timeoutS = v.toDouble(&ok), !ok) || !std::isfinite(o.timeoutS) ||
+                o.timeoutS <= 0)
                 return "--timeout needs a number of seconds";
         } else if (a == "--hold" && o.command == "status") {
             if (!value(v) || (o.holdS = v.toDouble(&ok), !ok) || !std::isfinite(o.holdS) || o.holdS < 0)
@@ -169,7 +170,8 @@ struct SerialDevices
     const serial::CmlReader* lightCurtain = nullptr;
 };
 
-std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& lane, const SerialDevices& serial)
+std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& lane,
+                       const SerialDevices& serial)
 {
     std::string out = "{\"systemState\":" + std::to_string(kestran.UpdateSystemState());
     out += ",\"deviceMask\":" + std::to_string(kestran.DeviceMask());
@@ -178,9 +180,11 @@ std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& la
     out += std::string(",\"rightReady\":") + (kestran.RightReady() ? "true" : "false");
     out += std::string(",\"distanceSensor\":") + (kestran.DistanceSensorPresent() ? "true" : "false");
     out += "," + scannerJson("left", lane.left->state(), lane.left->counters(), lane.left->reconnections());
-    out += "," + scannerJson("right", lane.right->state(), lane.right->counters(), lane.right->reconnections());
-    out += "," + scannerJson("front", lane.front->state(), lane.front->counters(), lane.front->reconnections(),
-                             ",\"distance\":" + std::to_string(lane.front->distance()));
+    out +=
+        "," + scannerJson("right", lane.right->state(), lane.right->counters(), lane.right->reconnections());
+    out +=
+        "," + scannerJson("front", lane.front->state(), lane.front->counters(), lane.front->reconnections(),
+                          ",\"distance\":" + std::to_string(lane.front->distance()));
     out += ",\"distanceSensorReconnections\":" + std::to_string(serial.distanceSensor->reconnections());
     out += ",\"lightCurtainReconnections\":" + std::to_string(serial.lightCurtain->reconnections());
     return out + "}";

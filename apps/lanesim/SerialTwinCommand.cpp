@@ -6,8 +6,8 @@
 #include "sys/Poll.h"
 #include "sys/Wake.h"
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 

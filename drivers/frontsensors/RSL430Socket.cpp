@@ -72,7 +72,8 @@ void RSL430Socket::socketReadyRead()
 {
     while (socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
-        if (sender_.isNull() || !datagram.senderAddress().isEqual(sender_, QHostAddress::TolerantConversion)) {
+        if (sender_.isNull() ||
+            !datagram.senderAddress().isEqual(sender_, QHostAddress::TolerantConversion)) {
             // Whoever else sends to the station's port must not move the front distance.
             if (foreignDatagrams_++ % 1000 == 0)
                 qCWarning(lcFrontSensors).noquote()

@@ -168,8 +168,8 @@ int DecodeBinaryTelegram(uint8_t* buffer, int& held, BinaryTelegram& telegram)
     return t.type;
 }
 
-
-bool ScanFromBinaryTelegram(const BinaryTelegram& binary, int startBeam, int beamCount, ScanTelegram& telegram)
+bool ScanFromBinaryTelegram(const BinaryTelegram& binary, int startBeam, int beamCount,
+                            ScanTelegram& telegram)
 {
     if (binary.type != kBinaryTypeScan || beamCount < 0 || beamCount > kMaxBeamNumber ||
         binary.firstBeam != startBeam + 1 || binary.values.size() < size_t(beamCount))

@@ -32,6 +32,7 @@ int DecodeBinaryTelegram(uint8_t* buffer, int& held, BinaryTelegram& telegram);
 // another type, of another first beam or with fewer values than the window has beams is refused
 // without touching `telegram`; a longer one gives its first beamCount values (a scanner that counts
 // the window's last beam in sends one more). Every value is a polar range.
-bool ScanFromBinaryTelegram(const BinaryTelegram& binary, int startBeam, int beamCount, ScanTelegram& telegram);
+bool ScanFromBinaryTelegram(const BinaryTelegram& binary, int startBeam, int beamCount,
+                            ScanTelegram& telegram);
 
 } // namespace Leuze::ROD4

@@ -91,7 +91,7 @@ bool ROD4ScannerFront::connectScanner()
         const Rod4Protocol protocol =
             Rod4ProtocolFromSetting(config::ProfileString(keys::connection::FrontProtocol));
         connected_ = acquisition_.connect(link, protocol == Rod4Protocol::Binary ? protocol
-                                                                                   : Rod4Protocol::AsciiPolar);
+                                                                                 : Rod4Protocol::AsciiPolar);
         state_ = engine::kStateConnected;
         return connected_;
     }
@@ -332,7 +332,8 @@ int ROD4ScannerFront::distanceAt(double time) const
 
 void ROD4ScannerFront::processTelegram(const std::string& text)
 {
-    if (!Leuze::ROD4::ParseMeasurementTelegram(text, beamCount(), Leuze::ROD4::TelegramForm::Polar, telegram_))
+    if (!Leuze::ROD4::ParseMeasurementTelegram(text, beamCount(), Leuze::ROD4::TelegramForm::Polar,
+                                               telegram_))
         return;
     acquisition_.countScan(telegram_.scanNumber);
     processScan(telegram_, sys::Now());

@@ -9,9 +9,9 @@
 #include "drivers/scanners/ScannerWaits.h"
 #include "engine/Devices.h"
 #include "engine/DistanceTrack.h"
+#include "engine/ProcessWaits.h"
 #include "engine/ReconnectBackoff.h"
 #include "engine/ScanClock.h"
-#include "engine/ProcessWaits.h"
 
 #include <QObject>
 #include <QString>

@@ -186,8 +186,8 @@ void Rod4Acquisition::run(int startBeam, int endBeam, StartUpSequence sequence)
             break;
         linkUp_ = false;
         ++losses_;
-        qCWarning(lcScanners).noquote() << name_ << "lost its link to" << LinkName(settings_)
-                                        << "; it is opened again";
+        qCWarning(lcScanners).noquote()
+            << name_ << "lost its link to" << LinkName(settings_) << "; it is opened again";
         if (onLinkLost_)
             onLinkLost_();
         if (!reconnect(startBeam, endBeam, sequence))
@@ -219,7 +219,8 @@ void Rod4Acquisition::readScans(int startBeam, int beamCount)
         }
         const int silenceMs = waits_.linkSilenceMs;
         if (silenceMs > 0 && link.isOpen() && sys::Now() - lastScanAt_ > silenceMs / 1000.0) {
-            qCWarning(lcScanners).noquote() << name_ << "sent no scan for" << silenceMs << "ms: the link is closed";
+            qCWarning(lcScanners).noquote()
+                << name_ << "sent no scan for" << silenceMs << "ms: the link is closed";
             link.close();
         }
         if (!link.isOpen())

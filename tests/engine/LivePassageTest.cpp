@@ -176,7 +176,8 @@ TEST_F(LivePassageTest, LostSideNoLongerHoldsThePassage)
 // A live passage from its rising edge on the left to its falling edge, evaluated as the scanner's
 // thread does; `during` runs while the vehicle is in the gate, `files` writes the pass's files.
 PassReport LivePass(Kestran& kestran, fakes::FakeLane& lane, PassageLocks& locks,
-                    const std::function<void()>& during, const std::function<void(const QString&)>& files = {})
+                    const std::function<void()>& during,
+                    const std::function<void(const QString&)>& files = {})
 {
     QObject context;
     PassReportRecorder recorder(kestran, &context);
@@ -204,14 +205,25 @@ TEST_F(LivePassageTest, PassThatCannotBeTrustedEndsWithDataError)
         const char* text;
     };
     const Case cases[] = {
-        {"a side lost its link", {}, [](fakes::FakeLane& l) { ++l.left->losses; }, "左侧雷达连接中断，测量不成功！"},
-        {"a side lost and came back", {}, [](fakes::FakeLane& l) { ++l.right->losses; },
+        {"a side lost its link",
+         {},
+         [](fakes::FakeLane& l) { ++l.left->losses; },
+         "左侧雷达连接中断，测量不成功！"},
+        {"a side lost and came back",
+         {},
+         [](fakes::FakeLane& l) { ++l.right->losses; },
          "右侧雷达连接中断，测量不成功！"},
-        {"the front scanner lost its link", {}, [](fakes::FakeLane& l) { ++l.front->losses; },
+        {"the front scanner lost its link",
+         {},
+         [](fakes::FakeLane& l) { ++l.front->losses; },
          "前置雷达连接中断，测量不成功！"},
-        {"a side was not connected at the rising edge", [](fakes::FakeLane& l) { l.right->up = false; }, {},
+        {"a side was not connected at the rising edge",
+         [](fakes::FakeLane& l) { l.right->up = false; },
+         {},
          "右侧雷达连接中断，测量不成功！"},
-        {"a recording could not be written", {}, [](fakes::FakeLane& l) { l.front->recordingSound = false; },
+        {"a recording could not be written",
+         {},
+         [](fakes::FakeLane& l) { l.front->recordingSound = false; },
          "测量数据无法保存，测量不成功！"},
     };
     for (const Case& c : cases) {

@@ -246,7 +246,9 @@ TEST(RecordPrefix, NamesThePassAndNeverTakesAnEarlierOnesFiles)
     const Case cases[] = {
         {"a free name", {}, "Datas//3//R20161105_140709$"},
         // Any file of a pass takes its name: the light curtain's alone too.
-        {"a pass in the same second", {"Datas//3//R20161105_140709$Pin.rec"}, "Datas//3//R20161105_140709_2$"},
+        {"a pass in the same second",
+         {"Datas//3//R20161105_140709$Pin.rec"},
+         "Datas//3//R20161105_140709_2$"},
         {"two of them",
          {"Datas//3//R20161105_140709$0.rec", "Datas//3//R20161105_140709_2$F.rec"},
          "Datas//3//R20161105_140709_3$"},

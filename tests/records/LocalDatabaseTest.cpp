@@ -100,7 +100,8 @@ TEST_F(LocalDatabase, NewFileIsItsOwnersAndComesWhole)
     makeDatabaseFolder();
     ASSERT_TRUE(records::openLocalDatabase());
     const QString path = QString::fromLatin1(records::kLocalDatabasePath);
-    EXPECT_EQ(QFile::permissions(path) & 0x0077, QFileDevice::Permissions()) << "it holds the password digests";
+    EXPECT_EQ(QFile::permissions(path) & 0x0077, QFileDevice::Permissions())
+        << "it holds the password digests";
     EXPECT_EQ(QDir(root_.file(QStringLiteral("database"))).entryList(QDir::Files), QStringList{"database.db"})
         << "the file it was built in is gone";
     // A set-up that does not go through says so (here: the tables are there already), so that its

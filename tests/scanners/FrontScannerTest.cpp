@@ -118,8 +118,9 @@ TEST_F(FrontScannerTest, BinaryScansWhenSoConfigured)
     std::string error;
     ASSERT_TRUE(twin.listenTcp("127.0.60.5", 0, error)) << error;
     twin.start();
-    makeScanner(QStringLiteral("[TCP]\nIPFront=127.0.60.5\nFrontPort=%1\n[Connection]\nFrontProtocol=BINARY\n")
-                    .arg(twin.port()));
+    makeScanner(
+        QStringLiteral("[TCP]\nIPFront=127.0.60.5\nFrontPort=%1\n[Connection]\nFrontProtocol=BINARY\n")
+            .arg(twin.port()));
     ASSERT_TRUE(front->connectScanner());
     configure();
     ASSERT_TRUE(front->startAcquisition());

@@ -297,10 +297,7 @@ protected:
     }
     LaneFaultTest() : LiveLaneTest(QuicklyImpatient()) {}
 
-    bool linksUp() const
-    {
-        return lane.left->linkUp() && lane.right->linkUp() && lane.front->linkUp();
-    }
+    bool linksUp() const { return lane.left->linkUp() && lane.right->linkUp() && lane.front->linkUp(); }
 };
 
 TEST_F(LaneFaultTest, FaultsDuringAPass)
@@ -326,8 +323,8 @@ TEST_F(LaneFaultTest, FaultsDuringAPass)
         const PassReport r = drive("K33", kWalkingPace, [&] {
             QTest::qWait(1500);
             if (c.fault) {
-                std::string reply = server->Execute(std::string("fault ") + twins::LaneScannerName(c.scanner) +
-                                                    " " + c.fault);
+                std::string reply = server->Execute(std::string("fault ") +
+                                                    twins::LaneScannerName(c.scanner) + " " + c.fault);
                 EXPECT_EQ(reply.substr(0, 2), "ok") << reply;
             } else {
                 server->TakeOffline(c.scanner);

@@ -413,7 +413,8 @@ TEST_F(LaneServerOverTcp, NewSettingsFileIsItsOwnersOnly)
     testsupport::WorkingDir dir;
     QString error;
     ASSERT_TRUE(twins::WriteLaneServerIni(dir.file("new.ini"), *server_, &error)) << error.toStdString();
-    EXPECT_EQ(QFile::permissions(dir.file("new.ini")) & 0x0077, QFileDevice::Permissions()) << "it holds passwords";
+    EXPECT_EQ(QFile::permissions(dir.file("new.ini")) & 0x0077, QFileDevice::Permissions())
+        << "it holds passwords";
 }
 
 TEST(LaneServerSettings, SidePortsMustAgree)
