@@ -1,8 +1,8 @@
 // Evaluation of a 20 m semi-trailer pass (about 450 profiles of 235 beams per side), without waits
 // and without result images: what a batch replay and the station's processing entry spend computing.
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 #include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
 

@@ -2,7 +2,7 @@
 // All averages are integer divisions, as the station has always computed them.
 #include "engine/Kestran.h"
 
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 
 #include <algorithm>
 #include <cmath>

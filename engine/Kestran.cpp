@@ -3,10 +3,10 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/ProfileIni.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Log.h"
-#include "engine/TextFields.h"
-#include "engine/Truncate.h"
+#include "pass/ConsoleOut.h"
+#include "pass/TextFields.h"
+#include "pass/Truncate.h"
 #include "render/OffscreenRenderer.h"
 #include "sys/Sleep.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "engine/Devices.h"
-#include "engine/ProcessWaits.h"
-#include "engine/ProfileConversion.h"
-#include "engine/ScanProfile.h"
+#include "pass/Devices.h"
+#include "pass/Passage.h"
+#include "pass/ProcessWaits.h"
+#include "pass/ProfileConversion.h"
+#include "pass/ScanProfile.h"
 
 #include <QObject>
 #include <QString>
@@ -45,7 +46,7 @@ namespace engine {
 //   start (they are read by whichever thread evaluates a pass).
 // - Signals reach receivers on other threads queued (std::string is registered as a meta type by
 //   the constructor).
-class Kestran : public QObject
+class Kestran : public QObject, public Passage
 {
     Q_OBJECT
 public:
@@ -62,9 +63,6 @@ public:
         ModeDumpTruck = 8,
         ModeContainerTrailer = 15,
     };
-
-    // Each object-in history keeps the last window - 1 scans of its side.
-    static constexpr int kPassageWindow = 30;
 
     explicit Kestran(QObject* parent = nullptr);
     // Stops the devices' threads before anything of the engine goes.
@@ -86,18 +84,18 @@ public:
     bool StopMeasuring();
     bool Shutdown();
 
-    // --- live cycle (a side scanner's thread, passage lock held) ---
+    // --- live cycle (the Passage of the side scanners' threads, passage lock held) ---
     // Feeds the scanner's object flag into its side's history and moves the vehicle-in state;
     // returns whether a vehicle is in the gate.
-    bool UpdatePassage(SideScannerDevice& scanner, int window);
-    void AppendCurrentProfile(bool isLeft);
+    bool UpdatePassage(SideScannerDevice& scanner, int window) override;
+    void AppendCurrentProfile(bool isLeft) override;
     // A side scanner whose link has gone sees nothing more: its history is emptied so that the
     // passage can end on the other side's scans, and a passage in progress has failed. Returns
     // whether a vehicle is still in the gate.
-    bool SideLinkLost(SideScannerDevice& scanner);
+    bool SideLinkLost(SideScannerDevice& scanner) override;
 
     // --- processing entry and its steps ---
-    bool ProcessPass();
+    bool ProcessPass() override;
     bool ReadSideFile(const QString& path);
     void FillMissingDistances();
     bool ReadPinFile(const QString& path);
@@ -153,7 +151,7 @@ public:
     // Why the last SystemInit failed, in a line for logs and tools; empty after a success.
     const QString& InitError() const { return initError_; }
     bool IsVehicleIn() const { return vehicleIn_; }
-    bool VehicleWasIn() const { return vehicleWasIn_; }
+    bool VehicleWasIn() const override { return vehicleWasIn_; }
     SideScannerDevice* LeftScanner() const { return devices_.left.get(); }
     SideScannerDevice* RightScanner() const { return devices_.right.get(); }
     FrontScannerDevice* FrontScanner() const { return devices_.front.get(); }

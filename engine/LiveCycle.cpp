@@ -2,10 +2,10 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/ProfileIni.h"
-#include "engine/BackgroundFile.h"
 #include "engine/Kestran.h"
 #include "engine/Log.h"
-#include "engine/RecordFormat.h"
+#include "pass/BackgroundFile.h"
+#include "pass/RecordFormat.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,9 +2,9 @@
 // named after the pass's image name.
 #include "engine/ResultImage.h"
 
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/Log.h"
+#include "pass/ConsoleOut.h"
 #include "render/Jpeg.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "sim/Lane.h"
 
 #include "config/SettingsFormats.h"
-#include "engine/BackgroundFile.h"
+#include "pass/BackgroundFile.h"
 
 #include <QFile>
 #include <QFileInfo>

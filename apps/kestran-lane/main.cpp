@@ -7,10 +7,10 @@
 #include "drivers/scanners/LaneDevices.h"
 #include "drivers/serial/CmlReader.h"
 #include "drivers/serial/OdsReader.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
-#include "engine/VehicleModes.h"
+#include "pass/ConsoleOut.h"
+#include "pass/VehicleModes.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // kestran-replay: evaluates recorded passes without a lane, as the station's offline test does.
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "drivers/frontsensors/Log.h"
 #include "drivers/frontsensors/SweepObjectTest.h"
 #include "drivers/frontsensors/SweepTables.h"
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>

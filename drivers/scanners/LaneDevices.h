@@ -3,7 +3,7 @@
 #include "drivers/scanners/ROD4Scanner.h"
 #include "drivers/scanners/ROD4ScannerFront.h"
 #include "drivers/scanners/ScannerWaits.h"
-#include "engine/Devices.h"
+#include "pass/Devices.h"
 
 namespace scanners {
 

@@ -4,12 +4,12 @@
 #include "config/ProfileIni.h"
 #include "drivers/rod4/AsciiCodec.h"
 #include "drivers/scanners/Log.h"
-#include "engine/BackgroundFile.h"
-#include "engine/BeamTables.h"
-#include "engine/ConsoleOut.h"
-#include "engine/Kestran.h"
-#include "engine/RecordFormat.h"
-#include "engine/Truncate.h"
+#include "pass/BackgroundFile.h"
+#include "pass/BeamTables.h"
+#include "pass/ConsoleOut.h"
+#include "pass/Passage.h"
+#include "pass/RecordFormat.h"
+#include "pass/Truncate.h"
 #include "sys/AtomicFile.h"
 #include "sys/Clock.h"
 #include "sys/Sleep.h"
@@ -273,7 +273,7 @@ void ROD4Scanner::measuringStep(ScanTelegram& telegram)
     // The other side may have ended the passage (and evaluated it) while this scan waited.
     if (state_ != engine::kStateMeasuring)
         return;
-    const bool inGate = engine_->UpdatePassage(*this, engine::Kestran::kPassageWindow);
+    const bool inGate = engine_->UpdatePassage(*this, engine::Passage::kPassageWindow);
     if (inGate && object) {
         engine_->AppendCurrentProfile(isLeft_);
         if (recording_.isOpen()) {

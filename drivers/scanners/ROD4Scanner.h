@@ -6,8 +6,8 @@
 #include "drivers/scanners/Rod4Acquisition.h"
 #include "drivers/scanners/ScannerLink.h"
 #include "drivers/scanners/ScannerWaits.h"
-#include "engine/Devices.h"
-#include "engine/ProcessWaits.h"
+#include "pass/Devices.h"
+#include "pass/ProcessWaits.h"
 
 #include <QObject>
 #include <QString>
@@ -85,7 +85,7 @@ public:
     void setRotation(int rotation) override;
     void setDistanceSources(engine::DistanceSensorDevice* distanceSensor,
                             engine::FrontScannerDevice* front) override;
-    void setEngine(engine::Kestran* engine) override { engine_ = engine; }
+    void setEngine(engine::Passage* engine) override { engine_ = engine; }
     // Starts the acquisition thread (state 3). Refused without an open link and with a beam window
     // outside the beam tables.
     bool startAcquisition() override;
@@ -172,7 +172,7 @@ private:
     Rod4Acquisition acquisition_;
     bool isLeft_;
 
-    engine::Kestran* engine_ = nullptr;
+    engine::Passage* engine_ = nullptr;
     engine::DistanceSensorDevice* distanceSensor_ = nullptr;
     engine::FrontScannerDevice* frontScanner_ = nullptr;
 

@@ -7,8 +7,8 @@
 #include "drivers/rod4/AsciiCodec.h"
 #include "drivers/scanners/Log.h"
 #include "drivers/scanners/ObjectTests.h"
-#include "engine/BackgroundFile.h"
-#include "engine/RecordFormat.h"
+#include "pass/BackgroundFile.h"
+#include "pass/RecordFormat.h"
 #include "sys/Clock.h"
 #include "sys/Sleep.h"
 

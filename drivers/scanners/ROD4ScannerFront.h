@@ -7,11 +7,11 @@
 #include "drivers/scanners/Rod4Acquisition.h"
 #include "drivers/scanners/ScannerLink.h"
 #include "drivers/scanners/ScannerWaits.h"
-#include "engine/Devices.h"
-#include "engine/DistanceTrack.h"
-#include "engine/ProcessWaits.h"
-#include "engine/ReconnectBackoff.h"
-#include "engine/ScanClock.h"
+#include "pass/Devices.h"
+#include "pass/DistanceTrack.h"
+#include "pass/ProcessWaits.h"
+#include "pass/ReconnectBackoff.h"
+#include "pass/ScanClock.h"
 
 #include <QObject>
 #include <QString>
@@ -89,7 +89,7 @@ public:
     void setRotation(int rotation) override;
     bool buildBackgroundFromGeometry(int x, int y) override;
     void setIdleDistance(int millimetres) override;
-    void setEngine(engine::Kestran* engine) override { engine_ = engine; }
+    void setEngine(engine::Passage* engine) override { engine_ = engine; }
     // Starts the ROD4 acquisition thread (state 3); refused without an open link and with a beam
     // window outside the beam tables. For the SICK kind starts the sensor; for the RSL 430, which
     // sends unasked, succeeds when the sensor exists.
@@ -163,7 +163,7 @@ private:
     QString address_;
     int port_ = 0;
     QString localAddress_; // where the RSL 430 sends to: V1.0/LocalIP
-    engine::Kestran* engine_ = nullptr;
+    engine::Passage* engine_ = nullptr;
     std::atomic<bool> connected_{false};
 
     mutable std::mutex modelMutex_;

@@ -4,7 +4,7 @@
 #include "drivers/rod4/AsciiCodec.h"
 #include "drivers/rod4/BinaryCodec.h"
 #include "drivers/scanners/Log.h"
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 #include "sys/Clock.h"
 
 #include <algorithm>

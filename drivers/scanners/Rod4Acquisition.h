@@ -7,9 +7,9 @@
 #include "drivers/rod4/ScanTelegram.h"
 #include "drivers/scanners/ScannerLink.h"
 #include "drivers/scanners/ScannerWaits.h"
-#include "engine/ProcessWaits.h"
-#include "engine/ReconnectBackoff.h"
-#include "engine/ScanClock.h"
+#include "pass/ProcessWaits.h"
+#include "pass/ReconnectBackoff.h"
+#include "pass/ScanClock.h"
 
 #include <QString>
 

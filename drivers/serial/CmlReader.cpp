@@ -4,8 +4,8 @@
 #include "config/Keys.h"
 #include "drivers/serial/CmlFrames.h"
 #include "drivers/serial/Log.h"
-#include "engine/ReconnectBackoff.h"
-#include "engine/RecordFormat.h"
+#include "pass/ReconnectBackoff.h"
+#include "pass/RecordFormat.h"
 #include "sys/Clock.h"
 #include "sys/Sleep.h"
 

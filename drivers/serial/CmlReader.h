@@ -2,7 +2,7 @@
 
 #include "drivers/serial/SerialLinkWaits.h"
 #include "drivers/serial/cnComm.h"
-#include "engine/Devices.h"
+#include "pass/Devices.h"
 
 #include <QFile>
 #include <QString>

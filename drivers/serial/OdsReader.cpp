@@ -3,7 +3,7 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "drivers/serial/Log.h"
-#include "engine/ReconnectBackoff.h"
+#include "pass/ReconnectBackoff.h"
 #include "sys/Clock.h"
 #include "sys/Sleep.h"
 #include "sys/Thread.h"

@@ -3,8 +3,8 @@
 #include "drivers/serial/OdsReadings.h"
 #include "drivers/serial/SerialLinkWaits.h"
 #include "drivers/serial/cnComm.h"
-#include "engine/Devices.h"
-#include "engine/DistanceTrack.h"
+#include "pass/Devices.h"
+#include "pass/DistanceTrack.h"
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ReconnectBackoff.h"
+#include "pass/ReconnectBackoff.h"
 
 namespace serial {
 

@@ -3,8 +3,8 @@
 #include "drivers/serial/CmlReader.h"
 #include "SerialTestSupport.h"
 #include "engine/FakeDevices.h"
-#include "engine/RecordFormat.h"
-#include "engine/TextFields.h"
+#include "pass/RecordFormat.h"
+#include "pass/TextFields.h"
 #include "support/TempDir.h"
 #include "twins/CmlTwin.h"
 

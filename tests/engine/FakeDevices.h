@@ -3,7 +3,7 @@
 // Stand-ins for the lane's devices behind the engine's device interfaces: each remembers what the
 // engine asked of it and answers as the test sets it up. The real scanners are tested against the
 // scanner twins (tests/scanners); these let the engine's own rules be tested one by one.
-#include "engine/Devices.h"
+#include "pass/Devices.h"
 
 #include <QFile>
 #include <QString>
@@ -48,7 +48,7 @@ struct FakeSide : engine::SideScannerDevice
         distanceSensor = ds;
         front = f;
     }
-    void setEngine(engine::Kestran*) override {}
+    void setEngine(engine::Passage*) override {}
     bool startAcquisition() override
     {
         calls << "start";
@@ -122,7 +122,7 @@ struct FakeFront : engine::FrontScannerDevice
         return true;
     }
     void setIdleDistance(int millimetres) override { idle = millimetres; }
-    void setEngine(engine::Kestran*) override {}
+    void setEngine(engine::Passage*) override {}
     bool startAcquisition() override
     {
         calls << "start";

@@ -2,9 +2,9 @@
 // the devices, the profile lists.
 #include "FakeDevices.h"
 #include "PassFiles.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
 
 #include <QDir>

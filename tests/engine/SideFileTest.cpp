@@ -1,6 +1,6 @@
 #include "PassFiles.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -230,34 +230,3 @@ TEST(FillMissingDistances, FillsOnlyTheEndsOfAPass)
     for (const ScanProfile& p : kestran.RightProfiles())
         EXPECT_EQ(p.distance, 0);
 }
-
-namespace {
-
-TEST(RecordPrefix, NamesThePassAndNeverTakesAnEarlierOnesFiles)
-{
-    const QDateTime at(QDate(2016, 11, 5), QTime(14, 7, 9));
-    EXPECT_EQ(MakeRecordPrefix(3, at), "Datas//3//R20161105_140709$");
-    struct Case
-    {
-        const char* name;
-        QStringList present;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"a free name", {}, "Datas//3//R20161105_140709$"},
-        // Any file of a pass takes its name: the light curtain's alone too.
-        {"a pass in the same second",
-         {"Datas//3//R20161105_140709$Pin.rec"},
-         "Datas//3//R20161105_140709_2$"},
-        {"two of them",
-         {"Datas//3//R20161105_140709$0.rec", "Datas//3//R20161105_140709_2$F.rec"},
-         "Datas//3//R20161105_140709_3$"},
-    };
-    for (const Case& c : cases) {
-        const QString prefix =
-            NewRecordPrefix(3, at, [&c](const QString& path) { return c.present.contains(path); });
-        EXPECT_EQ(prefix, c.expected) << c.name;
-    }
-}
-
-} // namespace

@@ -3,9 +3,9 @@
 // through the gate.
 #include "config/StationPaths.h"
 #include "drivers/scanners/LaneDevices.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 #include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
 #include "support/LiveTruth.h"

@@ -2,8 +2,8 @@
 // twin, the three kinds of background and the current profile of a measuring scan.
 #include "Telegrams.h"
 #include "drivers/scanners/ROD4Scanner.h"
-#include "engine/BackgroundFile.h"
-#include "engine/ConsoleOut.h"
+#include "pass/BackgroundFile.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
 #include "twins/Rod4Faults.h"
 #include "twins/Rod4Twin.h"

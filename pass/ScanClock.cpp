@@ -1,4 +1,4 @@
-#include "engine/ScanClock.h"
+#include "pass/ScanClock.h"
 
 #include <cmath>
 

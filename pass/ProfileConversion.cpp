@@ -1,7 +1,7 @@
-#include "engine/ProfileConversion.h"
+#include "pass/ProfileConversion.h"
 
-#include "engine/BeamTables.h"
-#include "engine/Truncate.h"
+#include "pass/BeamTables.h"
+#include "pass/Truncate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/TextFields.h"
+#include "pass/TextFields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/ProfileConversion.h"
-#include "engine/BeamTables.h"
+#include "pass/ProfileConversion.h"
+#include "pass/BeamTables.h"
 
 #include <gtest/gtest.h>
 

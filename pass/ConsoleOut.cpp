@@ -1,4 +1,4 @@
-#include "engine/ConsoleOut.h"
+#include "pass/ConsoleOut.h"
 
 #include <cstdio>
 #include <mutex>

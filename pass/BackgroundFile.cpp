@@ -1,9 +1,9 @@
-#include "engine/BackgroundFile.h"
+#include "pass/BackgroundFile.h"
 
-#include "engine/BeamTables.h"
-#include "engine/RecordFormat.h"
-#include "engine/TextFields.h"
-#include "engine/Truncate.h"
+#include "pass/BeamTables.h"
+#include "pass/RecordFormat.h"
+#include "pass/TextFields.h"
+#include "pass/Truncate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The side scanners' background files and the background computed from the lane's geometry.
-#include "engine/BackgroundFile.h"
-#include "engine/BeamTables.h"
-#include "engine/Devices.h"
-#include "engine/Truncate.h"
+#include "pass/BackgroundFile.h"
+#include "pass/BeamTables.h"
+#include "pass/Devices.h"
+#include "pass/Truncate.h"
 
 #include <gtest/gtest.h>
 

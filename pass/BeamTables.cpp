@@ -1,4 +1,4 @@
-#include "engine/BeamTables.h"
+#include "pass/BeamTables.h"
 
 #include <cmath>
 

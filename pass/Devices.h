@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/ProfileConversion.h"
-#include "engine/ScanProfile.h"
+#include "pass/Passage.h"
+#include "pass/ProfileConversion.h"
+#include "pass/ScanProfile.h"
 
 #include <QString>
 
@@ -13,8 +14,6 @@
 // the engine (the main window, kestran-lane) creates the concrete devices and hands them over with
 // Kestran::SetDevices, so that the engine never depends on a driver.
 namespace engine {
-
-class Kestran;
 
 // Device states, shared by the side and the front scanners.
 inline constexpr int kStateIdle = 1;               // stopped, no acquisition thread
@@ -69,7 +68,7 @@ public:
     virtual bool buildBackgroundFromGeometry(int x, int y) = 0;
     // The distance published while not measuring ("Front2Start").
     virtual void setIdleDistance(int millimetres) = 0;
-    virtual void setEngine(Kestran* engine) = 0;
+    virtual void setEngine(Passage* engine) = 0;
     virtual bool startAcquisition() = 0;
     virtual void stopAcquisition() = 0;
     virtual void startMeasuring() = 0;
@@ -143,7 +142,7 @@ public:
     // Where the distance of each scan comes from: the distance sensor when one runs, else the front
     // scanner (either may be null).
     virtual void setDistanceSources(DistanceSensorDevice* distanceSensor, FrontScannerDevice* front) = 0;
-    virtual void setEngine(Kestran* engine) = 0;
+    virtual void setEngine(Passage* engine) = 0;
     virtual bool startAcquisition() = 0;
     virtual void stopAcquisition() = 0;
 

@@ -1,4 +1,4 @@
-#include "engine/RecordFormat.h"
+#include "pass/RecordFormat.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "engine/DistanceTrack.h"
+#include "pass/DistanceTrack.h"
 
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // When a scan was taken (from the scanner's counter, whatever the delivery did) and the distance a
 // side scan gets at that moment.
-#include "engine/DistanceTrack.h"
-#include "engine/ScanClock.h"
+#include "pass/DistanceTrack.h"
+#include "pass/ScanClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/Devices.h"
+#include "pass/Devices.h"
 
-#include "engine/BeamTables.h"
+#include "pass/BeamTables.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/VehicleModes.h"
+#include "pass/VehicleModes.h"
 
 #include <algorithm>
 #include <initializer_list>
