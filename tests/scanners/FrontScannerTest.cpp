@@ -46,6 +46,18 @@ protected:
         front->setIdleDistance(setup.toSidePlane);
     }
 
+    // A front scanner's twin at 200 scans per second on a free port of 127.0.60.5.
+    std::unique_ptr<twins::Rod4Twin> startTwin()
+    {
+        twins::Rod4TwinOptions o;
+        o.rateHz = 200;
+        auto twin = std::make_unique<twins::Rod4Twin>(o);
+        std::string error;
+        EXPECT_TRUE(twin->listenTcp("127.0.60.5", 0, error)) << error;
+        twin->start();
+        return twin;
+    }
+
     QString log() const
     {
         QFile file(dir.file("FrontDebuginfo.txt"));
@@ -87,15 +99,10 @@ TEST_F(FrontScannerTest, OnlyAnOpenRod4LinkConnects)
 
 TEST_F(FrontScannerTest, AcquisitionAgainstTheTwin)
 {
-    twins::Rod4TwinOptions o;
-    o.rateHz = 200;
-    twins::Rod4Twin twin(o);
-    std::string error;
-    ASSERT_TRUE(twin.listenTcp("127.0.60.5", 0, error)) << error;
-    twin.start();
+    const auto twin = startTwin();
     makeScanner(QStringLiteral("[TCP]\nIPFront=127.0.60.5\nFrontPort=%1\n[Calibration]\nHeightFront=500\n"
                                "FrontFilterNum=2\n")
-                    .arg(twin.port()));
+                    .arg(twin->port()));
     ASSERT_TRUE(front->connectScanner());
     EXPECT_EQ(front->state(), engine::kStateConnected);
     EXPECT_EQ(front->frontHeight(), 500);
@@ -105,30 +112,25 @@ TEST_F(FrontScannerTest, AcquisitionAgainstTheTwin)
     EXPECT_TRUE(QTest::qWaitFor([&] { return front->counters().scans >= 10; }, 5000));
     front->stopAcquisition();
     EXPECT_EQ(front->acquisitionResult(), 0);
-    EXPECT_EQ(twin.commands()[13], "CS 1 460 528 0 0");
+    EXPECT_EQ(twin->commands()[13], "CS 1 460 528 0 0");
     front->disconnectScanner();
     EXPECT_TRUE(log().contains("关闭连接"));
 }
 
 TEST_F(FrontScannerTest, BinaryScansWhenSoConfigured)
 {
-    twins::Rod4TwinOptions o;
-    o.rateHz = 200;
-    twins::Rod4Twin twin(o);
-    std::string error;
-    ASSERT_TRUE(twin.listenTcp("127.0.60.5", 0, error)) << error;
-    twin.start();
+    const auto twin = startTwin();
     makeScanner(
         QStringLiteral("[TCP]\nIPFront=127.0.60.5\nFrontPort=%1\n[Connection]\nFrontProtocol=BINARY\n")
-            .arg(twin.port()));
+            .arg(twin->port()));
     ASSERT_TRUE(front->connectScanner());
     configure();
     ASSERT_TRUE(front->startAcquisition());
     EXPECT_TRUE(QTest::qWaitFor([&] { return front->counters().scans >= 10; }, 5000));
     front->stopAcquisition();
     EXPECT_EQ(front->acquisitionResult(), 0);
-    EXPECT_EQ(twin.commands()[13], "CS 1 460 528 0 0");
-    EXPECT_EQ(twin.commands()[14], "SB+");
+    EXPECT_EQ(twin->commands()[13], "CS 1 460 528 0 0");
+    EXPECT_EQ(twin->commands()[14], "SB+");
     EXPECT_EQ(front->counters().missed, 0u);
 }
 

@@ -400,21 +400,10 @@ TEST_F(LaneServerOverTcp, SettingsMatchTheServedLane)
     EXPECT_FALSE(text.contains(QStringLiteral("车辆外廓尺寸测量系统").toUtf8()));
     EXPECT_EQ(QSettings(dir.file("RAR4ezerIdarav.ini"), config::StationIniFormat()).value("Station/Unit"),
               QStringLiteral("车辆外廓尺寸测量系统"));
-}
 
-TEST_F(LaneServerOverTcp, NewSettingsFileIsItsOwnersOnly)
-{
-    uint16_t port = 0;
-    {
-        sys::UniqueFd probe = sys::ListenTcp(*sys::ParseIPv4("127.0.60.3"), 0, 1);
-        port = sys::LocalPort(probe.get());
-    }
-    start(25, port);
-    testsupport::WorkingDir dir;
-    QString error;
     ASSERT_TRUE(twins::WriteLaneServerIni(dir.file("new.ini"), *server_, &error)) << error.toStdString();
     EXPECT_EQ(QFile::permissions(dir.file("new.ini")) & 0x0077, QFileDevice::Permissions())
-        << "it holds passwords";
+        << "a new file is its owner's only: it holds passwords";
 }
 
 TEST(LaneServerSettings, SidePortsMustAgree)
