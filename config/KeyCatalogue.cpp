@@ -32,6 +32,8 @@ QString KeyEntry::defaultText() const
         QString operator()(const BoolKey* k) const { return k->defaultValue ? u"true"_qs : u"false"_qs; }
         QString operator()(const DateKey* k) const { return k->defaultValue.toString(Qt::ISODate); }
     };
+    if (type == KeyType::Switch)
+        return std::get<const BoolKey*>(key)->defaultValue ? u"1"_qs : u"0"_qs;
     return std::visit(Visitor{}, key);
 }
 
@@ -86,13 +88,15 @@ std::optional<QVariant> ValueFromText(KeyType type, const QString& text)
     case KeyType::Float:
         text.trimmed().toDouble(&ok);
         return ok ? std::optional<QVariant>(text.trimmed()) : std::nullopt;
-    case KeyType::Bool: {
+    case KeyType::Bool:
+    case KeyType::Switch: {
         const QString t = text.trimmed().toLower();
-        if (t == u"1" || t == u"true")
-            return QVariant(true);
-        if (t == u"0" || t == u"false")
-            return QVariant(false);
-        return std::nullopt;
+        const bool on = t == u"1" || t == u"true";
+        if (!on && t != u"0" && t != u"false")
+            return std::nullopt;
+        if (type == KeyType::Switch)
+            return QVariant(on ? u"1"_qs : u"0"_qs);
+        return QVariant(on);
     }
     case KeyType::Date: {
         const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);

@@ -14,7 +14,7 @@
 // init). Components read their constants from config/Keys.h instead.
 namespace config {
 
-enum class KeyType { Int, Text, Float, Bool, Date, Secret };
+enum class KeyType { Int, Text, Float, Bool, Date, Secret, Switch };
 
 struct KeyEntry
 {

@@ -52,6 +52,9 @@ struct DateKey
 // A password or other login data: read like text, never logged or printed unasked.
 using SecretKey = TextKey;
 
+// A mode switch read like a boolean but stored as the text "1" or "0" (the form its check box writes).
+using SwitchKey = BoolKey;
+
 namespace keys {
 
 #define KESTRAN_KEY(reader, constant, type, store, section, name, defaultValue)                              \

@@ -1,6 +1,7 @@
 #include "records/LocalDatabase.h"
 
 #include "records/Log.h"
+#include "records/RecordQuery.h"
 #include "records/SeedRows.h"
 
 #include <QFileInfo>
@@ -82,6 +83,7 @@ bool openLocalDatabase(OpenFailure* failure)
             *failure = exists ? existingFileFailure() : newFileFailure();
         return false;
     }
+    PrepareRecordQueries();
     return true;
 }
 

@@ -20,11 +20,11 @@ struct OpenFailure
     QString text;
 };
 
-// Opens kLocalDatabasePath. An existing file is opened as it is (its schema is not inspected); a
-// missing file is created, readable by its owner only, with the tables, the seed accounts, two
-// demonstration records and the station row; a creation that fails leaves no file behind. The folder
-// must exist. False, with the message for the operator in failure, when the file cannot be created
-// or opened.
+// Opens kLocalDatabasePath. An existing file is opened as it is (its schema is not inspected; only the
+// record query's index is added when missing); a missing file is created, readable by its owner only,
+// with the tables, the seed accounts, two demonstration records and the station row; a creation that
+// fails leaves no file behind. The folder must exist. False, with the message for the operator in
+// failure, when the file cannot be created or opened.
 bool openLocalDatabase(OpenFailure* failure = nullptr);
 
 } // namespace records

@@ -54,6 +54,8 @@ inline constexpr char InsertMeasure[] = "insert into MEASURE values(?, ?, ?, ?, 
                                         "?, ?, ?,   ?, ?, ?, ?, ? ,  ?, ?, ?, ?, ?,  "
                                         "?, ?, ?, ?, ?,  ?, ?, ?, ?, ?,  ?, ?, ?, ?, ?,  ? )";
 inline constexpr int kMeasureColumns = 41;
+// The serial numbers of one day (bound: "%" + "yyyyMMdd" + "____"), for the start-up's daily counter.
+inline constexpr char SelectMeasureIdsLike[] = "select id from MEASURE where id like ?";
 
 // Record browsing by serial number (compared as text).
 inline constexpr char BrowseById[] = "select * from measure where id  = ?";
@@ -63,6 +65,18 @@ inline constexpr char BrowsePrevious[] =
     "select * from measure where id  = (select max(id) from measure where id < ?  )";
 inline constexpr char BrowseNext[] =
     "select * from measure where id  = (select min(id) from measure where id > ?  )";
+
+// Record query: plate and VIN contain the filter texts (the operator may use the wildcards of "like"),
+// the save time lies between two texts. Times are stored as "yyyy-MMdd hh:mm", so "… 00:00" and
+// "… 24:00" of two days select both days whole. No order: rows come as the table holds them.
+inline constexpr char QueryMeasure[] =
+    "select * from MEASURE where \"CARNUMBER\" like ? and \"VEHICLEID\" like ? "
+    "and \"TIME\">=? and \"TIME\"<=?";
+// Keeps the query on a day range from reading the whole table; older programs ignore the index.
+inline constexpr char CreateMeasureTimeIndex[] = "create index if not exists MEASURE_TIME on MEASURE (time)";
+// A query that must read the whole table (a plate over a year) reads the file mapped, not copied page by
+// page; 256 MiB of address space, for this connection only.
+inline constexpr char MapDatabaseFile[] = "pragma mmap_size = 268435456";
 
 // The name/value table behind getParameterDB and setParameterDB.
 inline constexpr char SelectParameter[] = "SELECT * FROM  \"CaliParameter\" WHERE \"paraname\" = :pn ;";

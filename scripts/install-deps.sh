@@ -8,10 +8,10 @@ build-essential cmake ninja-build pkg-config git
 clang clang-format libclang-rt-14-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-odbc
-qt6-serialport-dev qt6-5compat-dev qt6-qpa-plugins
+qt6-serialport-dev qt6-5compat-dev qt6-qpa-plugins libqt6svg6
 gsoap libgsoap-dev libjpeg-dev libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
 unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
-xvfb xauth fonts-wqy-microhei socat python3-spyne
+xvfb xauth fonts-wqy-microhei socat python3-spyne poppler-utils
 "
 
 missing=""

@@ -72,6 +72,14 @@ struct LightCurtainSetup
     int beams() const { return rayBytes * 8; }
 };
 
+// The axle-distance sensor: a strip across the lane at road level, `station` mm past the side
+// scanners' plane. It reports each tyre passing with three letters: "B" when the tyres reach it (the
+// axle a tyre radius before it), "C" at half a radius before it and "A" with the axle over it.
+struct AxleSensorSetup
+{
+    int station = 0;
+};
+
 struct Lane
 {
     SideScannerSetup left;
@@ -79,6 +87,7 @@ struct Lane
     FrontScannerSetup front;
     FrontSweepSetup sweep;
     LightCurtainSetup curtain;
+    AxleSensorSetup axleSensor;
     double scanPeriod = 0.04; // 25 scans per second
     int rangeNoise = 3;       // mm, largest deviation of a range
 };

@@ -261,4 +261,21 @@ std::optional<int> DetectFrontObject(const FrontScannerSetup& front, const std::
     return engine::DetectFrontObject(beams, front.startBeam, front.rotation, background, front.filterNum);
 }
 
+std::vector<AxleSensorEvent> LaneModel::AxleSensorEvents() const
+{
+    std::vector<AxleSensorEvent> events;
+    const double sensor = lane_.axleSensor.station;
+    for (const VehicleAxle& axle : vehicle_.axles) {
+        const double radius = axle.diameter / 2;
+        // The front's position when the axle is `before` mm short of the sensor.
+        auto at = [&](double before) { return schedule_.TimeAtPosition(sensor + axle.station - before); };
+        events.push_back({at(radius), 'B'});
+        events.push_back({at(radius / 2), 'C'});
+        events.push_back({at(0), 'A'});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const AxleSensorEvent& a, const AxleSensorEvent& b) { return a.time < b.time; });
+    return events;
+}
+
 } // namespace sim

@@ -24,6 +24,13 @@ inline constexpr int kLightCurtainFrameSize = 34;
 inline constexpr std::uint8_t kLightCurtainFrameStart = 0x20;
 inline constexpr int kLightCurtainBeamOffset = 3;
 
+// A letter of the axle sensor (sim::AxleSensorSetup) and when it is sent.
+struct AxleSensorEvent
+{
+    double time = 0;
+    char letter = 'A';
+};
+
 // One vehicle driving through the simulated gate. Every reading is a pure function of the time and
 // the seed (range noise included), so recorders and device twins can ask in any order.
 class LaneModel
@@ -64,6 +71,8 @@ public:
     std::vector<std::uint8_t> LightCurtainBytes(double time) const;
     // The curtain's 34-byte telegram: 0x20, address, beam-byte count, the beam bytes, zero padding.
     std::vector<std::uint8_t> LightCurtainFrame(double time) const;
+    // The axle sensor's letters for this vehicle's axles, in time order.
+    std::vector<AxleSensorEvent> AxleSensorEvents() const;
 
 private:
     // The vehicle's cross-section in the side scanners' plane at `time`, lifted on its springs.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,13 @@ QJsonObject VehicleTruthJson(const LaneModel& model, std::uint32_t seed, bool ki
         // The distance reading when the kingpin passes the light curtain (in the side plane).
         o[QStringLiteral("kingpinDistance")] = model.lane().front.toSidePlane - *t.kingpinStation;
     }
+    QJsonArray axles;
+    for (const int station : t.axleStations)
+        axles.append(station);
+    if (!axles.isEmpty())
+        o[QStringLiteral("axles")] = axles;
+    if (t.kerbMass > 0)
+        o[QStringLiteral("kerbMass")] = t.kerbMass;
     o[QStringLiteral("frontReference")] = model.lane().front.toSidePlane;
     return o;
 }

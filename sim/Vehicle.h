@@ -27,6 +27,16 @@ struct VehicleTruth
     std::optional<int> trailerHeight;
     std::optional<int> trailerFrontStation; // mm behind the vehicle's front
     std::optional<int> kingpinStation;      // mm behind the vehicle's front
+    // Axles from the front one back, mm behind the vehicle's front.
+    std::vector<int> axleStations;
+    int kerbMass = 0; // kg
+};
+
+// An axle with its tyres: where it is (mm behind the vehicle's front) and the tyres' diameter.
+struct VehicleAxle
+{
+    double station = 0;
+    double diameter = 0;
 };
 
 // A piece of the vehicle: a solid that holds between two stations (mm behind the vehicle's front),
@@ -48,6 +58,7 @@ public:
     int mode = 0;         // measurement mode the type code selects
     VehicleTruth truth;
     std::vector<VehiclePart> parts;
+    std::vector<VehicleAxle> axles; // from the front one back
 
     double length() const { return truth.length; }
     // The solids at `station` mm behind the vehicle's front (none outside the vehicle).

@@ -3,6 +3,7 @@
 #include "pass/VehicleModes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -34,10 +35,15 @@ public:
         pair(from, to, bodyHalfWidth, bodyHalfWidth + reach, y0, y1);
     }
     // Tyres seen in a cross-section: full diameter over most of their length.
+    // Each call is one axle.
     void wheels(double centre, double diameter, double outerHalf, double width)
     {
         pair(centre - 0.4 * diameter, centre + 0.4 * diameter, outerHalf - width, outerHalf, 0, diameter);
+        axle(centre, diameter);
     }
+    // An axle whose tyres the body hides from the side scanners (cars, buses): only the axle sensor
+    // sees them.
+    void axle(double centre, double diameter) { v_.axles.push_back({centre, diameter}); }
 
 private:
     Vehicle& v_;
@@ -50,9 +56,11 @@ struct CarStation
 };
 
 void buildCar(Vehicle& v, const std::vector<CarStation>& stations, double mirrorFrom, double mirrorReach,
-              double mirrorLow, double mirrorHigh)
+              double mirrorLow, double mirrorHigh, double frontAxle, double rearAxle)
 {
     Builder b(v);
+    b.axle(frontAxle, 640);
+    b.axle(rearAxle, 640);
     auto section = [](const CarStation& s) { return Section(s.halfWidth, s.bottom, s.belt, s.top, s.inset); };
     for (size_t i = 0; i + 1 < stations.size(); ++i)
         b.taper(stations[i].z, stations[i + 1].z, section(stations[i]), section(stations[i + 1]));
@@ -80,7 +88,8 @@ void sedan(Vehicle& v, const VehicleOptions&)
               {4150, 910, 200, 1000, 1060, 60},
               {4600, 900, 250, 980, 980, 0},
               {4700, 820, 350, 900, 900, 0}},
-             1650, 110, 900, 1060);
+             1650, 110, 900, 1060, 950, 3650);
+    v.truth.kerbMass = 1450;
 }
 
 void hatchback(Vehicle& v, const VehicleOptions&)
@@ -94,7 +103,8 @@ void hatchback(Vehicle& v, const VehicleOptions&)
               {3900, 890, 220, 1010, 1600, 170},
               {4200, 880, 250, 1000, 1450, 150},
               {4300, 820, 350, 950, 1300, 130}},
-             1450, 100, 930, 1090);
+             1450, 100, 930, 1090, 850, 3400);
+    v.truth.kerbMass = 1200;
 }
 
 // Cab of a truck, tractor or dump truck from the front to `length`, with its mirrors.
@@ -140,11 +150,13 @@ void openBoxTruck(Vehicle& v, const VehicleOptions& o, double cabHeight, double 
 void truck(Vehicle& v, const VehicleOptions& o)
 {
     openBoxTruck(v, o, 3200, 2450, 1150, 1350, 600, 30, 1950, 9600);
+    v.truth.kerbMass = 7800;
 }
 
 void dumpTruck(Vehicle& v, const VehicleOptions& o)
 {
     openBoxTruck(v, o, 3100, 2500, 1300, 1500, 1000, 60, 2800, 9400);
+    v.truth.kerbMass = 9500;
 }
 
 void bus(Vehicle& v, const VehicleOptions& o)
@@ -157,10 +169,13 @@ void bus(Vehicle& v, const VehicleOptions& o)
     b.add(250, length, body);
     b.centred(3000, 5800, 800, 3400, 3580); // roof air conditioner
     b.mirrors(150, 400, half, 230, 2000, 2600);
+    b.axle(2300, 1000);
+    b.axle(length - 2500, 1000);
     v.truth.length = int(length);
     v.truth.width = int(2 * half);
     v.truth.widthWithMirrors = int(2 * (half + 230));
     v.truth.height = 3580;
+    v.truth.kerbMass = 11500;
 }
 
 constexpr double kFifthWheel = 3900;     // station of the coupling on the tractor
@@ -168,6 +183,7 @@ constexpr double kKingpinSetback = 1200; // kingpin behind the trailer's front
 constexpr double kCouplingHeight = 1250; // trailer underside on the fifth wheel
 constexpr double kTractorLength = 6000;
 constexpr double kTractorHeight = 3700;
+constexpr int kTractorMass = 8600;
 
 void tractorParts(Builder& b)
 {
@@ -186,6 +202,7 @@ void tractor(Vehicle& v, const VehicleOptions&)
     v.truth.width = int(2 * kCabHalfWidth);
     v.truth.widthWithMirrors = int(2 * (kCabHalfWidth + kMirrorReach));
     v.truth.height = int(kTractorHeight);
+    v.truth.kerbMass = kTractorMass;
 }
 
 enum class TrailerBody { Box, Flatbed, Container, Stake };
@@ -252,6 +269,9 @@ void semiTrailer(Vehicle& v, const VehicleOptions& o, TrailerBody kind)
     t.trailerHeight = int(height);
     t.trailerFrontStation = int(front);
     t.kingpinStation = int(kFifthWheel);
+    // The tractor's and the trailer's: about 700 kg per metre of a box, less for the open bodies.
+    const double perMetre = kind == TrailerBody::Box ? 700 : kind == TrailerBody::Stake ? 620 : 500;
+    t.kerbMass = kTractorMass + int(std::lround(trailer / 1000 * perMetre / 10) * 10);
 }
 
 using BuildFunction = std::function<void(Vehicle&, const VehicleOptions&)>;
@@ -293,6 +313,10 @@ std::optional<Vehicle> MakeVehicle(const std::string& kind, const VehicleOptions
     v.typeCode = kind;
     v.mode = engine::ModeForTypeCode(kind);
     it->second(v, options);
+    std::sort(v.axles.begin(), v.axles.end(),
+              [](const VehicleAxle& a, const VehicleAxle& b) { return a.station < b.station; });
+    for (const VehicleAxle& axle : v.axles)
+        v.truth.axleStations.push_back(int(std::lround(axle.station)));
     return v;
 }
 

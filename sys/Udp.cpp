@@ -42,4 +42,23 @@ IoResult SendDatagram(int fd, uint32_t address, uint16_t port, const void* data,
     }
 }
 
+IoResult ReceiveDatagram(int fd, void* buffer, int capacity, uint32_t* fromAddress, uint16_t* fromPort)
+{
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd, buffer, size_t(capacity), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n >= 0) {
+            if (fromAddress)
+                *fromAddress = from.sin_addr.s_addr;
+            if (fromPort)
+                *fromPort = ntohs(from.sin_port);
+            return IoResult{IoStatus::Done, static_cast<int>(n)};
+        }
+        if (errno != EINTR)
+            return FromErrno();
+    }
+}
+
 } // namespace sys

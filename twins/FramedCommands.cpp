@@ -28,6 +28,20 @@ std::vector<std::string> TakeFramedCommands(std::string& input, std::string_view
     return commands;
 }
 
+std::vector<std::string> TakeLines(std::string& pending)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = pending.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    pending.erase(0, start);
+    return lines;
+}
+
 std::vector<std::string> Words(std::string_view line)
 {
     std::istringstream in{std::string(line)};

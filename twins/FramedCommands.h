@@ -12,6 +12,9 @@ namespace twins {
 std::vector<std::string> TakeFramedCommands(std::string& input, std::string_view bytes, char stx, char etx,
                                             size_t maxBytes);
 
+// Takes the complete lines out of `pending` (without their CR LF or LF).
+std::vector<std::string> TakeLines(std::string& pending);
+
 // The blank-separated words of a command line.
 std::vector<std::string> Words(std::string_view line);
 

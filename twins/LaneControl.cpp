@@ -2,6 +2,7 @@
 
 #include "sys/Clock.h"
 #include "sys/Tcp.h"
+#include "twins/FramedCommands.h"
 #include "twins/Log.h"
 
 #include <algorithm>
@@ -17,21 +18,6 @@ namespace {
 
 constexpr int kBacklog = 4;
 constexpr int kLongestWaitMs = 3600 * 1000;
-
-// Takes the complete lines out of `pending` (without their CR LF or LF).
-std::vector<std::string> TakeLines(std::string& pending)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-        std::string line = pending.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-    }
-    pending.erase(0, start);
-    return lines;
-}
 
 int WaitMs(double until, double now)
 {

@@ -20,7 +20,18 @@ namespace {
 
 constexpr const char* kHelp =
     "ok commands: drive KIND [SPEED [SEED [LENGTH]]] | status | fault SCANNER FAULT | "
-    "stop SCANNER | start SCANNER | help | quit   (SCANNER: left, right, front, all)";
+    "stop SCANNER | start SCANNER | help | quit   (SCANNER: left, right, front, all, camera1, camera2; "
+    "camera faults: refuse, slow[:MS], garbage, none)";
+
+// "camera1" or "camera2": the camera's number, else 0.
+int CameraNumber(std::string_view name)
+{
+    if (name == "camera1")
+        return 1;
+    if (name == "camera2")
+        return 2;
+    return 0;
+}
 
 template <typename T> std::optional<T> Integer(const std::string& text)
 {
@@ -142,6 +153,32 @@ LaneServer::LaneServer(LaneServerOptions options, LineSink events)
         o.distance = [traffic](double now) { return traffic->SensorDistance(now); };
         sensor_ = std::make_unique<OdsTwin>(std::move(o));
     }
+    if (!options_.ledLink.empty()) {
+        led_ = std::make_unique<LedTwin>([this](const QJsonObject& report) {
+            if (events_)
+                events_(Compact(report));
+        });
+    }
+    if (!options_.axleLink.empty()) {
+        AxleTwinOptions o;
+        o.source.events = [traffic](double after, double upTo) { return traffic->AxleEvents(after, upTo); };
+        o.source.next = [traffic](double after) { return traffic->NextAxleEvent(after); };
+        axle_ = std::make_unique<AxleTwin>(std::move(o));
+    }
+    if (!options_.weightLink.empty()) {
+        WeightTwinOptions o;
+        o.mass = [traffic](double now) { return traffic->ScaleMass(now); };
+        weight_ = std::make_unique<WeightTwin>(std::move(o));
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!options_.cameras[size_t(i)])
+            continue;
+        CameraTwinOptions o;
+        o.number = i + 1;
+        o.user = options_.cameraUser;
+        o.password = options_.cameraPassword;
+        cameras_[size_t(i)] = std::make_unique<CameraTwin>(std::move(o));
+    }
 }
 
 LaneServer::~LaneServer()
@@ -177,7 +214,10 @@ bool LaneServer::Start(std::string& error)
         qCInfo(lcTwins, "front sensor rsl430: sending to %s", options_.station.text().c_str());
     }
     const std::pair<PtyTwin*, const std::string*> serial[] = {{curtain_.get(), &options_.curtainLink},
-                                                              {sensor_.get(), &options_.sensorLink}};
+                                                              {sensor_.get(), &options_.sensorLink},
+                                                              {led_.get(), &options_.ledLink},
+                                                              {axle_.get(), &options_.axleLink},
+                                                              {weight_.get(), &options_.weightLink}};
     for (const auto& [twin, link] : serial) {
         if (!twin)
             continue;
@@ -188,7 +228,21 @@ bool LaneServer::Start(std::string& error)
         twin->start();
         qCInfo(lcTwins, "serial twin on %s (%s)", link->c_str(), twin->ptyPath().c_str());
     }
+    for (const char* name : {"camera1", "camera2"}) {
+        if (!camera(CameraNumber(name)))
+            continue;
+        if (const std::string reply = cameraOnlineCommand(name, true); reply.rfind("ok", 0) != 0) {
+            error = reply.substr(reply.find(' ') + 1);
+            Stop();
+            return false;
+        }
+    }
     return true;
+}
+
+CameraTwin* LaneServer::camera(int number)
+{
+    return number == 1 || number == 2 ? cameras_[size_t(number - 1)].get() : nullptr;
 }
 
 void LaneServer::Stop()
@@ -199,10 +253,15 @@ void LaneServer::Stop()
         rsl430_->stop();
     for (LaneScanner s : kLaneScanners)
         TakeOffline(s);
-    if (curtain_)
-        curtain_->stop();
-    if (sensor_)
-        sensor_->stop();
+    for (PtyTwin* twin : std::initializer_list<PtyTwin*>{curtain_.get(), sensor_.get(), led_.get(),
+                                                         axle_.get(), weight_.get()})
+        if (twin)
+            twin->stop();
+    for (size_t i = 0; i < cameras_.size(); ++i)
+        if (cameras_[i]) {
+            cameras_[i]->closeTcp();
+            camerasOnline_[i] = false;
+        }
 }
 
 const LaneEndpoint& LaneServer::endpoint(LaneScanner scanner) const
@@ -295,8 +354,12 @@ std::string LaneServer::Execute(std::string_view line)
         return driveCommand(words);
     if (command == "status" && words.size() == 1)
         return "ok " + Compact(Status());
+    if (command == "fault" && words.size() >= 2 && CameraNumber(words[1]) > 0)
+        return cameraFaultCommand(words);
     if (command == "fault")
         return faultCommand(words);
+    if ((command == "stop" || command == "start") && words.size() == 2 && CameraNumber(words[1]) > 0)
+        return cameraOnlineCommand(words[1], command == "start");
     if (command == "stop" || command == "start")
         return onlineCommand(words, command == "start");
     if (command == "help" && words.size() == 1)
@@ -379,6 +442,64 @@ std::string LaneServer::onlineCommand(const std::vector<std::string>& words, boo
     return reply;
 }
 
+std::string LaneServer::cameraFaultCommand(const std::vector<std::string>& words)
+{
+    CameraTwin* twin = camera(CameraNumber(words[1]));
+    if (!twin)
+        return "error no " + words[1] + " on this lane";
+    if (words.size() < 3)
+        return "error usage: fault " + words[1] + " refuse|slow[:MS]|garbage|none...";
+    CameraFaults faults = twin->faults();
+    for (size_t i = 2; i < words.size(); ++i) {
+        const std::string& f = words[i];
+        if (f == "none") {
+            faults = {};
+        } else if (f == "refuse") {
+            faults.refuse = true;
+        } else if (f == "garbage") {
+            faults.garbage = true;
+        } else if (f == "slow") {
+            faults.slowMs = 5000;
+        } else if (f.rfind("slow:", 0) == 0) {
+            const auto ms = Integer<int>(f.substr(5));
+            if (!ms || *ms < 0 || *ms > 600000)
+                return "error slow wants 0 ... 600000 ms: " + f;
+            faults.slowMs = *ms;
+        } else {
+            return "error unknown camera fault " + f;
+        }
+    }
+    twin->setFaults(faults);
+    return "ok " + words[1] + (faults.refuse ? " refuse" : "") + (faults.garbage ? " garbage" : "") +
+           (faults.slowMs > 0 ? " slow:" + std::to_string(faults.slowMs) : "") +
+           (!faults.refuse && !faults.garbage && faults.slowMs == 0 ? " none" : "");
+}
+
+std::string LaneServer::cameraOnlineCommand(const std::string& name, bool on)
+{
+    const int number = CameraNumber(name);
+    CameraTwin* twin = camera(number);
+    if (!twin)
+        return "error no " + name + " on this lane";
+    const size_t i = size_t(number - 1);
+    if (!on) {
+        twin->closeTcp();
+        camerasOnline_[i] = false;
+        return "ok " + name + "=offline";
+    }
+    if (!camerasOnline_[i]) {
+        LaneEndpoint& e = *options_.cameras[i];
+        std::string error;
+        if (!twin->listenTcp(e.address, e.port, error))
+            return "error " + name + ": " + error;
+        e.port = twin->port();
+        twin->start();
+        camerasOnline_[i] = true;
+        qCInfo(lcTwins, "%s: listening on %s", name.c_str(), e.text().c_str());
+    }
+    return "ok " + name + "=online";
+}
+
 QJsonObject LaneServer::Status() const
 {
     const double now = sys::Now();
@@ -410,6 +531,39 @@ QJsonObject LaneServer::Status() const
         sensor[QStringLiteral("distance")] = sensor_->lastDistance();
         o[QStringLiteral("sensor")] = sensor;
     }
+    if (led_) {
+        const std::array<QString, 2> lines = led_->lines();
+        QJsonObject led;
+        led[QStringLiteral("link")] = QString::fromStdString(options_.ledLink);
+        led[QStringLiteral("line1")] = lines[0];
+        led[QStringLiteral("line2")] = lines[1];
+        led[QStringLiteral("frames")] = led_->framesShown();
+        led[QStringLiteral("broken")] = led_->framesBroken();
+        o[QStringLiteral("led")] = led;
+    }
+    if (axle_) {
+        QJsonObject axle;
+        axle[QStringLiteral("link")] = QString::fromStdString(options_.axleLink);
+        axle[QStringLiteral("letters")] = axle_->lettersSent();
+        o[QStringLiteral("axle")] = axle;
+    }
+    if (weight_) {
+        QJsonObject weight;
+        weight[QStringLiteral("link")] = QString::fromStdString(options_.weightLink);
+        weight[QStringLiteral("telegrams")] = weight_->telegramsSent();
+        weight[QStringLiteral("mass")] = weight_->lastMass();
+        o[QStringLiteral("weight")] = weight;
+    }
+    for (size_t i = 0; i < cameras_.size(); ++i) {
+        if (!cameras_[i])
+            continue;
+        QJsonObject camera;
+        camera[QStringLiteral("address")] = QString::fromStdString(options_.cameras[i]->text());
+        camera[QStringLiteral("online")] = camerasOnline_[i];
+        camera[QStringLiteral("snapshots")] = cameras_[i]->snapshotsServed();
+        camera[QStringLiteral("loginsRefused")] = cameras_[i]->loginsRefused();
+        o[QStringLiteral("camera%1").arg(i + 1)] = camera;
+    }
     for (LaneScanner s : kLaneScanners) {
         const Rod4Twin& t = *twins_[index(s)];
         QJsonObject scanner;
@@ -434,6 +588,15 @@ QJsonObject LaneServer::Description() const
         o[QStringLiteral("curtain")] = QString::fromStdString(options_.curtainLink);
     if (sensor_)
         o[QStringLiteral("sensor")] = QString::fromStdString(options_.sensorLink);
+    if (led_)
+        o[QStringLiteral("led")] = QString::fromStdString(options_.ledLink);
+    if (axle_)
+        o[QStringLiteral("axle")] = QString::fromStdString(options_.axleLink);
+    if (weight_)
+        o[QStringLiteral("weight")] = QString::fromStdString(options_.weightLink);
+    for (size_t i = 0; i < cameras_.size(); ++i)
+        if (cameras_[i])
+            o[QStringLiteral("camera%1").arg(i + 1)] = QString::fromStdString(options_.cameras[i]->text());
     o[QStringLiteral("rate")] = options_.rateHz;
     o[QStringLiteral("protocol")] = QLatin1String(ProtocolOf(options_.sideFormat));
     o[QStringLiteral("frontSensor")] = QLatin1String(LaneFrontSensorName(options_.frontSensor));
@@ -498,6 +661,31 @@ bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* 
         // The sensor stands where the front scanner does.
         ini.setValue(QStringLiteral("Calibration/ODS2Scanner"), o.lane.front.toSidePlane);
     }
+    ini.sync();
+    if (ini.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool WriteLaneAuxIni(const QString& path, const LaneServer& server, QString* error)
+{
+    const LaneServerOptions& o = server.options();
+    QSettings ini(path, config::StationIniFormat());
+    auto device = [&ini](int port, const std::string& link) {
+        ini.setValue(QStringLiteral("SerialDevices/COM%1").arg(port), QString::fromStdString(link));
+    };
+    if (!o.ledLink.empty()) {
+        ini.setValue(QStringLiteral("LED/LEDType"), 2);
+        ini.setValue(QStringLiteral("LED/LEDPort"), kLaneLedPort);
+        device(kLaneLedPort, o.ledLink);
+    }
+    if (!o.axleLink.empty())
+        device(kLaneAxlePort, o.axleLink);
+    if (!o.weightLink.empty())
+        device(kLaneWeightPort, o.weightLink);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         if (error)

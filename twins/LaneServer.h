@@ -1,12 +1,16 @@
 #pragma once
 
 #include "sim/Lane.h"
+#include "twins/AxleTwin.h"
+#include "twins/CameraTwin.h"
 #include "twins/CmlTwin.h"
 #include "twins/LaneTraffic.h"
+#include "twins/LedTwin.h"
 #include "twins/Lms511Twin.h"
 #include "twins/OdsTwin.h"
 #include "twins/Rod4Twin.h"
 #include "twins/Rsl430Twin.h"
+#include "twins/WeightTwin.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -63,7 +67,23 @@ struct LaneServerOptions
     // (in the side scanners' plane) and the distance sensor (where the front scanner stands).
     std::string curtainLink;
     std::string sensorLink;
+    // The devices of the lane exit, served when a link or address is given: the serial LED screen, the
+    // axle-distance sensor (at the side scanners' plane) and the weighing device on pseudo-terminals,
+    // camera 1 and camera 2 on loopback addresses with the login below.
+    std::string ledLink;
+    std::string axleLink;
+    std::string weightLink;
+    std::array<std::optional<LaneEndpoint>, 2> cameras;
+    std::string cameraUser = "camera";
+    std::string cameraPassword = "camera";
 };
+
+// The port numbers the station's settings give the lane-exit devices: the LED screen's ([LED] LEDPort)
+// and the defaults of V1.0/AxisDistancePort and WeightComPort, so that a station folder needs no
+// per-user settings for them.
+inline constexpr int kLaneLedPort = 4;
+inline constexpr int kLaneAxlePort = 3;
+inline constexpr int kLaneWeightPort = 5;
 
 // The port numbers the station's settings give the serial devices of the lane (their defaults).
 inline constexpr int kLaneCurtainPort = 7;
@@ -74,10 +94,12 @@ inline constexpr int kLaneSensorPort = 2;
 // the text commands that drive vehicles, switch faults and take scanners off line.
 //
 // Reports go to the event sink as one-line JSON objects: {"event":"vehicle",...} when a vehicle
-// appears (its truth and times) and {"event":"left","id":N,...} when it has gone.
+// appears (its truth and times), {"event":"left","id":N,...} when it has gone and, with the LED
+// screen, {"event":"led",...} for every frame it shows (LedTwin).
 //
 // Threads: the owner's thread calls everything here; the twins run on their own threads. Tick must
-// be called when NextChange() comes due for the reports to go out.
+// be called when NextChange() comes due for the reports to go out. The LED screen's reports come
+// from its own thread: the sink must take whole lines from two threads.
 class LaneServer
 {
 public:
@@ -121,12 +143,19 @@ public:
     // The serial twins; null when not served.
     CmlTwin* curtain() { return curtain_.get(); }
     OdsTwin* sensor() { return sensor_.get(); }
+    LedTwin* led() { return led_.get(); }
+    AxleTwin* axle() { return axle_.get(); }
+    WeightTwin* weight() { return weight_.get(); }
+    // Camera 1 or 2; null when not served.
+    CameraTwin* camera(int number);
 
 private:
     static size_t index(LaneScanner scanner) { return size_t(scanner); }
     std::string driveCommand(const std::vector<std::string>& words);
     std::string faultCommand(const std::vector<std::string>& words);
     std::string onlineCommand(const std::vector<std::string>& words, bool on);
+    std::string cameraFaultCommand(const std::vector<std::string>& words);
+    std::string cameraOnlineCommand(const std::string& name, bool on);
     QJsonObject vehicleEvent(const LaneVehicle& vehicle) const;
     // Local date and time of a clock reading, to the millisecond.
     QString localTime(double clock) const;
@@ -140,6 +169,11 @@ private:
     std::array<bool, 3> online_{};
     std::unique_ptr<CmlTwin> curtain_;
     std::unique_ptr<OdsTwin> sensor_;
+    std::unique_ptr<LedTwin> led_;
+    std::unique_ptr<AxleTwin> axle_;
+    std::unique_ptr<WeightTwin> weight_;
+    std::array<std::unique_ptr<CameraTwin>, 2> cameras_;
+    std::array<bool, 2> camerasOnline_{};
     bool quit_ = false;
     QDateTime localTimeAtStart_;
     double clockAtStart_;
@@ -156,5 +190,11 @@ private:
 // file cannot be written or the side scanners do not share one port, which the settings cannot
 // express.
 bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* error = nullptr);
+
+// The settings of the lane-exit devices served: [LED] LEDType 2 and LEDPort, and [SerialDevices]
+// COM<n> naming the links of the LED screen, the axle sensor and the weighing device (their ports are
+// the station's defaults, kLaneAxlePort and kLaneWeightPort). The cameras' addresses are per-user
+// settings (V1.0/FrontCameraIP, RearCameraIP), which a lane does not write. Other keys are kept.
+bool WriteLaneAuxIni(const QString& path, const LaneServer& server, QString* error = nullptr);
 
 } // namespace twins

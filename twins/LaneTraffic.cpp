@@ -103,7 +103,7 @@ std::optional<LaneVehicle> LaneTraffic::Add(const VehicleOrder& order, double st
     v.gate = schedule.TimeAtPosition(0);
     v.clear = schedule.TimeAtPosition(length);
     v.leave = schedule.TimeAtPosition(length + kLeaveBeyondGateMm);
-    entries_.push_back({v, false});
+    entries_.push_back({v, false, v.model->AxleSensorEvents()});
     return v;
 }
 
@@ -165,6 +165,39 @@ void LaneTraffic::Fill(LaneScanner scanner, const Rod4ScanRequest& scan, Rod4Ran
         const std::vector<uint16_t> r = scanOf(*model);
         KeepNearest(std::span(ranges).subspan(size_t(first), r.size()), r);
     }
+}
+
+std::vector<sim::AxleSensorEvent> LaneTraffic::AxleEvents(double after, double upTo) const
+{
+    std::vector<sim::AxleSensorEvent> due;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Entry& e : entries_)
+            for (const sim::AxleSensorEvent& event : e.axleEvents)
+                if (event.time > after && event.time <= upTo)
+                    due.push_back(event);
+    }
+    std::stable_sort(
+        due.begin(), due.end(),
+        [](const sim::AxleSensorEvent& a, const sim::AxleSensorEvent& b) { return a.time < b.time; });
+    return due;
+}
+
+double LaneTraffic::NextAxleEvent(double after) const
+{
+    double next = std::numeric_limits<double>::infinity();
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+        for (const sim::AxleSensorEvent& event : e.axleEvents)
+            if (event.time > after)
+                next = std::min(next, event.time);
+    return next;
+}
+
+int LaneTraffic::ScaleMass(double time) const
+{
+    const std::vector<std::shared_ptr<const sim::LaneModel>> models = onLane(time);
+    return models.empty() ? 0 : models.front()->vehicle().truth.kerbMass;
 }
 
 void LaneTraffic::FillSweep(double time, double firstDegrees, double stepDegrees,

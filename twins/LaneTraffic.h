@@ -73,6 +73,15 @@ public:
     // is nearer.
     int SensorDistance(double time) const;
 
+    // The axle sensor's letters (sim::LaneModel::AxleSensorEvents) of every vehicle with
+    // after < time <= upTo, in time order; and the time of the first one after `after` (infinity when
+    // none is known).
+    std::vector<sim::AxleSensorEvent> AxleEvents(double after, double upTo) const;
+    double NextAxleEvent(double after) const;
+    // What the weighing device reads at `time`: the kerb mass of the vehicle on the lane (the first one
+    // when there are several), 0 when the lane is empty.
+    int ScaleMass(double time) const;
+
     // The sweeping front sensor's ranges at `time` (sim::LaneModel::FrontSweepScan), each the
     // nearest echo of the vehicles on the lane.
     void FillSweep(double time, double firstDegrees, double stepDegrees, std::span<uint16_t> ranges) const;
@@ -93,6 +102,7 @@ private:
     {
         LaneVehicle vehicle;
         bool started = false;
+        std::vector<sim::AxleSensorEvent> axleEvents;
     };
 
     const sim::Lane lane_;

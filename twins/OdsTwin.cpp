@@ -1,9 +1,10 @@
 #include "twins/OdsTwin.h"
 
 #include "twins/OdsEncoding.h"
+#include "twins/StrayBytes.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 namespace twins {
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr double kGapS = 0.004;
 constexpr int kShortLength = 5;
+// Noise never holds what a reading is made of, so that it spoils the reading it runs into instead of
+// changing its value.
+constexpr std::string_view kNeverNoise{"0123456789 +-\r\n\0", 16};
 
 } // namespace
 
@@ -41,22 +45,6 @@ int OdsTwin::lastDistance() const
 {
     std::lock_guard lock(mutex_);
     return lastDistance_;
-}
-
-std::string OdsTwin::noise()
-{
-    std::string bytes;
-    noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
-    const int count = 1 + int((noiseSeed_ >> 16) % 7);
-    while (int(bytes.size()) < count) {
-        noiseSeed_ = noiseSeed_ * 1103515245u + 12345u;
-        const char c = char(noiseSeed_ >> 16);
-        if (c != '\0' && std::strchr("0123456789 +-\r\n", c) == nullptr)
-            bytes += c;
-        else if (c == '\0')
-            bytes += char(0xFF);
-    }
-    return bytes;
 }
 
 double OdsTwin::produce(double now)
@@ -91,7 +79,7 @@ double OdsTwin::produce(double now)
         send(std::move(reading), now);
     }
     if (every(faults.noiseEvery))
-        send(noise(), now);
+        send(StrayBytes(noiseSeed_, 7, kNeverNoise), now);
     return nextReadingAt_;
 }
 

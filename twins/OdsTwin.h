@@ -50,8 +50,6 @@ protected:
     void received(std::string_view bytes, double now) override {}
 
 private:
-    std::string noise();
-
     OdsTwinOptions options_;
     double periodS_;
     double nextReadingAt_ = 0;

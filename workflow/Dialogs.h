@@ -17,6 +17,10 @@ public:
     virtual void critical(const QString& title, const QString& text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool question(const QString& title, const QString& text) = 0;
+    // An Ok/Cancel question with Ok the default; true for Ok.
+    virtual bool confirm(const QString& title, const QString& text) { return question(title, text); }
+    // A critical box whose only button is Cancel: the program ends after it.
+    virtual void fatal(const QString& title, const QString& text) { critical(title, text); }
 
     // Empty when the operator cancels.
     virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;

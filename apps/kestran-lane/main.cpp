@@ -4,9 +4,7 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/StationPaths.h"
-#include "drivers/scanners/LaneDevices.h"
-#include "drivers/serial/CmlReader.h"
-#include "drivers/serial/OdsReader.h"
+#include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
 #include "pass/ConsoleOut.h"
@@ -163,50 +161,42 @@ std::string scannerJson(const char* name, int state, const scanners::ScanCounter
            ",\"reconnections\":" + std::to_string(reconnections) + extra + "}";
 }
 
-// The serial readers, kept for their reconnections after the engine has taken them over.
-struct SerialDevices
+std::string statusJson(gate::GateDevices& lane)
 {
-    const serial::OdsReader* distanceSensor = nullptr;
-    const serial::CmlReader* lightCurtain = nullptr;
-};
-
-std::string statusJson(engine::Kestran& kestran, const scanners::LaneDevices& lane,
-                       const SerialDevices& serial)
-{
+    engine::Kestran& kestran = lane.kestran();
     std::string out = "{\"systemState\":" + std::to_string(kestran.UpdateSystemState());
     out += ",\"deviceMask\":" + std::to_string(kestran.DeviceMask());
     out += std::string(",\"frontReady\":") + (kestran.FrontReady() ? "true" : "false");
     out += std::string(",\"leftReady\":") + (kestran.LeftReady() ? "true" : "false");
     out += std::string(",\"rightReady\":") + (kestran.RightReady() ? "true" : "false");
     out += std::string(",\"distanceSensor\":") + (kestran.DistanceSensorPresent() ? "true" : "false");
-    out += "," + scannerJson("left", lane.left->state(), lane.left->counters(), lane.left->reconnections());
-    out +=
-        "," + scannerJson("right", lane.right->state(), lane.right->counters(), lane.right->reconnections());
-    out +=
-        "," + scannerJson("front", lane.front->state(), lane.front->counters(), lane.front->reconnections(),
-                          ",\"distance\":" + std::to_string(lane.front->distance()));
-    out += ",\"distanceSensorReconnections\":" + std::to_string(serial.distanceSensor->reconnections());
-    out += ",\"lightCurtainReconnections\":" + std::to_string(serial.lightCurtain->reconnections());
+    out += "," + scannerJson("left", lane.left()->state(), lane.left()->counters(), lane.left()->reconnections());
+    out += "," + scannerJson("right", lane.right()->state(), lane.right()->counters(),
+                             lane.right()->reconnections());
+    out += "," + scannerJson("front", lane.front()->state(), lane.front()->counters(), lane.front()->reconnections(),
+                             ",\"distance\":" + std::to_string(lane.front()->distance()));
+    out += ",\"distanceSensorReconnections\":" + std::to_string(lane.distanceSensor()->reconnections());
+    out += ",\"lightCurtainReconnections\":" + std::to_string(lane.lightCurtain()->reconnections());
     return out + "}";
 }
 
 // The scanners take a few seconds of commands before they send; a vehicle measured before that would
 // be missed. Empty when all send, else the first that does not; the front scanner counts only when it
 // runs (the distance sensor may stand in for it).
-std::string waitForScans(const scanners::LaneDevices& lane, bool front)
+std::string waitForScans(const gate::GateDevices& lane, bool front)
 {
     auto sends = [](const scanners::ScanCounters& c) { return c.scans > 0; };
     waitFor(
         [&] {
-            return sends(lane.left->counters()) && sends(lane.right->counters()) &&
-                   (!front || sends(lane.front->counters()));
+            return sends(lane.left()->counters()) && sends(lane.right()->counters()) &&
+                   (!front || sends(lane.front()->counters()));
         },
         15);
-    if (!sends(lane.left->counters()))
+    if (!sends(lane.left()->counters()))
         return "left scanner";
-    if (!sends(lane.right->counters()))
+    if (!sends(lane.right()->counters()))
         return "right scanner";
-    if (front && !sends(lane.front->counters()))
+    if (front && !sends(lane.front()->counters()))
         return "front scanner";
     return {};
 }
@@ -240,9 +230,9 @@ std::string prepareBackground(engine::Kestran& kestran, Background background)
     return {};
 }
 
-void printCounters(const scanners::LaneDevices& lane)
+void printCounters(const gate::GateDevices& lane)
 {
-    const auto l = lane.left->counters(), r = lane.right->counters(), f = lane.front->counters();
+    const auto l = lane.left()->counters(), r = lane.right()->counters(), f = lane.front()->counters();
     std::fprintf(
         stderr,
         "kestran-lane: scans received (missed): left %llu (%llu), right %llu (%llu), front %llu (%llu)\n",
@@ -250,9 +240,9 @@ void printCounters(const scanners::LaneDevices& lane)
         (unsigned long long)r.missed, (unsigned long long)f.scans, (unsigned long long)f.missed);
 }
 
-int measure(engine::Kestran& kestran, const scanners::LaneDevices& lane, engine::PassageLocks& locks,
-            const Options& options)
+int measure(gate::GateDevices& lane, const Options& options)
 {
+    engine::Kestran& kestran = lane.kestran();
     kestran.SetMeasureMode(options.mode);
     // As the window's vehicle-type change does: the kingpin is measured on trailers only.
     if (!options.typeCode.isEmpty() && !options.typeCode.startsWith(u'B') &&
@@ -282,7 +272,7 @@ int measure(engine::Kestran& kestran, const scanners::LaneDevices& lane, engine:
     }
     // The evaluation holds the passage lock until it returns; its last signals are queued by then.
     {
-        std::lock_guard passage(locks.passage);
+        std::lock_guard passage(lane.locks().passage);
     }
     QCoreApplication::processEvents();
     engine::PassReport report = recorder.finish();
@@ -325,27 +315,10 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
     });
 
-    engine::PassageLocks locks;
-    const scanners::ScannerWaits scannerWaits =
-        options.waits ? scanners::ScannerWaits{} : scanners::ScannerWaits::None();
-    scanners::LaneDevices lane = scanners::MakeLaneDevices(locks, scannerWaits);
-    engine::Kestran kestran;
-    if (!options.waits)
-        kestran.SetWaits(engine::ProcessWaits::None());
+    gate::GateDevices lane(options.waits ? gate::GateWaits{} : gate::GateWaits::None());
+    engine::Kestran& kestran = lane.kestran();
     if (options.images)
         kestran.SetImageDirectory(*options.images);
-    // The distance sensor stands in for the front scanner when that cannot be connected; the light
-    // curtain records the kingpin when [V1.0] AxisMeasurePinPos is on.
-    auto distanceSensor = std::make_unique<serial::OdsReader>();
-    auto lightCurtain = std::make_unique<serial::CmlReader>();
-    lightCurtain->setDistanceSensor(distanceSensor.get());
-    if (!options.waits)
-        lightCurtain->setWaits(serial::CmlWaits::Short());
-    const SerialDevices serialDevices{distanceSensor.get(), lightCurtain.get()};
-    lane.devices.distanceSensor = std::move(distanceSensor);
-    lane.devices.lightCurtain = std::move(lightCurtain);
-    kestran.SetDevices(std::move(lane.devices), &locks.passage);
-    kestran.SetKingpinEnabled(config::SettingBool(config::keys::user::AxisMeasurePinPos));
     QObject::connect(&kestran, &engine::Kestran::DeviceWarning,
                      [](const QString& title, const QString& text) {
                          progress((title + QStringLiteral(": ") + text).toStdString());
@@ -363,10 +336,10 @@ int main(int argc, char** argv)
         if (!backgroundError.empty()) {
             status = fail(kDeviceError, backgroundError);
         } else if (options.command == "measure") {
-            status = measure(kestran, lane, locks, options);
+            status = measure(lane, options);
         } else {
             waitFor([] { return false; }, options.holdS);
-            std::printf("%s\n", statusJson(kestran, lane, serialDevices).c_str());
+            std::printf("%s\n", statusJson(lane).c_str());
             std::fflush(stdout);
             printCounters(lane);
         }

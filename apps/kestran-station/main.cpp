@@ -1,17 +1,23 @@
-// kestran-station: sets up a station folder and reads or writes the station's settings the way the
-// station does, for installing and integrating a lane without its window.
+// kestran-station: sets up a station folder, reads or writes the station's settings the way the
+// station does and prints stored reports, for installing and integrating a lane without its window.
 #include "config/IniSettings.h"
 #include "config/KeyCatalogue.h"
 #include "config/SerialDevices.h"
 #include "config/StationPaths.h"
+#include "records/LocalDatabase.h"
+#include "records/RecordQuery.h"
+#include "records/Report.h"
 #include "records/StationFolder.h"
+#include "records/print/ReportPages.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -24,6 +30,7 @@ const char kUsage[] =
     "       kestran-station [--station DIR] get SECTION/KEY [--reveal]\n"
     "       kestran-station [--station DIR] set SECTION/KEY VALUE   (VALUE - reads standard input)\n"
     "       kestran-station keys\n"
+    "       kestran-station [--station DIR] report SERIAL --pdf FILE\n"
     "SECTION V1.0 addresses the per-user native store, any other section the INI file\n"
     "\"RAR4ezerIdarav.ini\" in the working directory (DIR/station with --station).\n";
 
@@ -160,10 +167,11 @@ int set(const QString& text, QString value)
     }
     const std::optional<QVariant> typed = config::ValueFromText(type, value);
     if (!typed) {
+        const bool onOff = type == config::KeyType::Bool || type == config::KeyType::Switch;
         err() << "kestran-station: " << text << " needs "
               << (type == config::KeyType::Int     ? "an integer"
                   : type == config::KeyType::Float ? "a number"
-                  : type == config::KeyType::Bool  ? "0, 1, true or false"
+                  : onOff                          ? "0, 1, true or false"
                                                    : "a date yyyy-MM-dd")
               << "\n";
         return kUsageError;
@@ -203,21 +211,95 @@ int init(const QString& dir)
     return 0;
 }
 
+bool enterStation(const QString& dir)
+{
+    const QString working = QDir(dir).absoluteFilePath(QString::fromLatin1(records::kWorkingSubfolder));
+    if (!QDir::setCurrent(working)) {
+        err() << "kestran-station: no station folder at " << working << "\n";
+        return false;
+    }
+    return true;
+}
+
+QString reportProblemText(records::ReportProblem problem)
+{
+    return QString::fromUtf8(problem == records::ReportProblem::Incomplete ? records::kReportIncompleteText
+                                                                           : records::kReportTemplateText);
+}
+
+// The stored record's report as the window prints it, into a PDF file: its save time, its stored
+// pictures, the station's name and the measuring switches of the user settings.
+int report(QStringList args)
+{
+    QString serial, pdf, station;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if ((arg == u"--pdf" || arg == u"--station") && !args.isEmpty())
+            (arg == u"--pdf" ? pdf : station) = args.takeFirst();
+        else if (serial.isEmpty() && !arg.startsWith(u"--"))
+            serial = arg;
+        else
+            return usage(QStringLiteral("unexpected argument \"%1\"").arg(arg));
+    }
+    if (serial.isEmpty() || pdf.isEmpty())
+        return usage(QStringLiteral("report needs a serial number and --pdf FILE"));
+    pdf = QFileInfo(pdf).absoluteFilePath();
+    if (!station.isEmpty() && !enterStation(station))
+        return kFailure;
+
+    const QString database = QString::fromLatin1(records::kLocalDatabasePath);
+    if (!QFileInfo::exists(database)) {
+        err() << "kestran-station: no local database at " << QFileInfo(database).absoluteFilePath() << "\n";
+        return kFailure;
+    }
+    records::OpenFailure failure;
+    if (!records::openLocalDatabase(&failure)) {
+        err() << "kestran-station: " << failure.title << "\n";
+        return kFailure;
+    }
+    const records::BrowseResult loaded = records::LoadRecord(records::BrowseStep::Select, serial);
+    if (!loaded.ok || !loaded.record) {
+        err() << "kestran-station: "
+              << (loaded.ok ? QStringLiteral("no record %1").arg(serial) : loaded.error) << "\n";
+        return kFailure;
+    }
+    records::ReportContext context =
+        records::StoredReportContext(*loaded.record, records::ReportSwitchesFromSettings());
+    context.unitName = records::StationUnitName();
+    context.pictureBase = QDir::currentPath();
+    const records::PreparedReport prepared = records::PrepareReport(*loaded.record, context);
+    if (prepared.problem != records::ReportProblem::None) {
+        err() << "kestran-station: " << serial << ": " << reportProblemText(prepared.problem) << "\n";
+        return kFailure;
+    }
+    QString error;
+    if (!records::WriteReportPdf(prepared.html, pdf, &error)) {
+        err() << "kestran-station: " << error << "\n";
+        return kFailure;
+    }
+    out() << "report written: " << pdf << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Reports are laid out with the GUI's fonts, without a display.
+    const int command = argc > 3 && qstrcmp(argv[1], "--station") == 0 ? 3 : 1;
+    const bool reporting = argc > command && qstrcmp(argv[command], "report") == 0;
+    if (reporting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app = reporting ? std::make_unique<QGuiApplication>(argc, argv)
+                                                            : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     if (args.size() >= 2 && args[0] == u"--station") {
-        const QString working =
-            QDir(args[1]).absoluteFilePath(QString::fromLatin1(records::kWorkingSubfolder));
-        if (!QDir::setCurrent(working)) {
-            err() << "kestran-station: no station folder at " << working << "\n";
+        if (!enterStation(args[1]))
             return kFailure;
-        }
         args = args.mid(2);
     }
+    if (!args.isEmpty() && args[0] == u"report")
+        return report(args.mid(1));
     if (args.size() == 2 && args[0] == u"init")
         return init(args[1]);
     if ((args.size() == 2 || (args.size() == 3 && args[2] == u"--reveal")) && args[0] == u"get")

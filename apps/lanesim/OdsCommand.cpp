@@ -27,12 +27,6 @@ constexpr const char* kUsage =
     "                    split      every reading in two writes\n"
     "                    silent     no readings\n";
 
-int UsageError(const char* message, std::string_view value = "")
-{
-    std::fprintf(stderr, "lanesim ods: %s%.*s\n%s", message, int(value.size()), value.data(), kUsage);
-    return 2;
-}
-
 bool ParseFault(std::string_view text, twins::OdsFaults& faults)
 {
     const lanesim::FaultOption fault = lanesim::SplitFault(text);
@@ -55,57 +49,44 @@ bool ParseFault(std::string_view text, twins::OdsFaults& faults)
 int RunOdsCommand(int argc, char** argv)
 {
     twins::OdsTwinOptions options;
-    lanesim::VehicleOptions vehicle;
-    std::string link;
     std::optional<int> constant;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        switch (lanesim::TakeVehicleOption(argc, argv, i, vehicle)) {
-        case lanesim::OptionResult::Taken:
-            continue;
-        case lanesim::OptionResult::BadValue:
-            return UsageError("bad or missing value for ", arg);
-        case lanesim::OptionResult::NotMine:
-            break;
-        }
-        if (i + 1 >= argc)
-            return UsageError("missing value or unknown option: ", arg);
-        const std::string_view value = argv[++i];
-        if (arg == "--pty") {
-            link = std::string(value);
-        } else if (arg == "--rate") {
-            options.rateHz = std::atof(std::string(value).c_str());
-            if (!(options.rateHz >= 0.1 && options.rateHz <= 2000))
-                return UsageError("--rate wants 0.1 ... 2000 readings per second, not ", value);
-        } else if (arg == "--distance") {
-            const std::string s(value);
-            char* end = nullptr;
-            const long mm = std::strtol(s.c_str(), &end, 10);
-            if (*end != '\0' || mm < 0 || mm > 99999)
-                return UsageError("--distance wants 0 ... 99999 mm, not ", value);
-            constant = int(mm);
-        } else if (arg == "--fault") {
-            if (!ParseFault(value, options.faults))
-                return UsageError("unknown fault: ", value);
-        } else {
-            return UsageError("unknown option: ", arg);
-        }
-    }
-    if (link.empty())
-        return UsageError("--pty is required");
+    lanesim::SerialTwinCommandLine line;
+    const int status = lanesim::ParseSerialTwinCommandLine(
+        argc, argv, "ods", kUsage,
+        [&](std::string_view arg, std::string_view value, std::string& error) {
+            if (arg == "--rate") {
+                options.rateHz = std::atof(std::string(value).c_str());
+                if (!(options.rateHz >= 0.1 && options.rateHz <= 2000))
+                    error = "--rate wants 0.1 ... 2000 readings per second, not " + std::string(value);
+            } else if (arg == "--distance") {
+                const std::string s(value);
+                char* end = nullptr;
+                const long mm = std::strtol(s.c_str(), &end, 10);
+                if (*end != '\0' || mm < 0 || mm > 99999)
+                    error = "--distance wants 0 ... 99999 mm, not " + s;
+                constant = int(mm);
+            } else if (arg == "--fault") {
+                if (!ParseFault(value, options.faults))
+                    error = "unknown fault: " + std::string(value);
+            } else {
+                return false;
+            }
+            return error.empty();
+        },
+        line);
+    if (status >= 0)
+        return status;
+    const lanesim::VehicleOptions& vehicle = line.vehicle;
+    const std::string& link = line.link;
     if (constant && !vehicle.kind.empty())
-        return UsageError("--distance and --kind exclude each other");
+        return lanesim::SerialTwinUsageError("ods", kUsage, "--distance and --kind exclude each other");
 
     std::optional<lanesim::LaneVehicle> lane;
     if (!vehicle.kind.empty()) {
         std::string error;
         lane = lanesim::MakeLaneVehicle(vehicle, error);
         if (!lane)
-            return UsageError(error.c_str());
+            return lanesim::SerialTwinUsageError("ods", kUsage, error);
         const sim::LaneModel* model = lane->model.get();
         const double offset = lane->clockToModel;
         options.distance = [model, offset](double now) {

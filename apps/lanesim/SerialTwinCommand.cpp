@@ -89,6 +89,51 @@ std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::s
     return lane;
 }
 
+int SerialTwinUsageError(const char* name, const char* usage, std::string_view message)
+{
+    std::fprintf(stderr, "lanesim %s: %.*s\n%s", name, int(message.size()), message.data(), usage);
+    return 2;
+}
+
+int ParseSerialTwinCommandLine(int argc, char** argv, const char* name, const char* usage,
+                               const OwnOption& own, SerialTwinCommandLine& line)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        switch (TakeVehicleOption(argc, argv, i, line.vehicle)) {
+        case OptionResult::Taken:
+            continue;
+        case OptionResult::BadValue:
+            return SerialTwinUsageError(name, usage, "bad or missing value for " + std::string(arg));
+        case OptionResult::NotMine:
+            break;
+        }
+        if (i + 1 >= argc)
+            return SerialTwinUsageError(name, usage, "missing value or unknown option: " + std::string(arg));
+        const std::string_view value = argv[++i];
+        std::string error;
+        if (arg == "--pty")
+            line.link = std::string(value);
+        else if (!own(arg, value, error))
+            return SerialTwinUsageError(name, usage,
+                                        error.empty() ? "unknown option: " + std::string(arg) : error);
+    }
+    if (line.link.empty())
+        return SerialTwinUsageError(name, usage, "--pty is required");
+    return -1;
+}
+
+void PrintLine(const std::string& line)
+{
+    const std::string whole = line + '\n';
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
+    std::fflush(stdout);
+}
+
 int ServeSerialTwin(twins::PtyTwin& twin, const std::string& link, const char* name,
                     const std::string& details)
 {

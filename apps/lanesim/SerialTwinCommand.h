@@ -6,9 +6,11 @@
 #include "twins/PtyTwin.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace lanesim {
 
@@ -44,5 +46,26 @@ std::optional<LaneVehicle> MakeLaneVehicle(const VehicleOptions& options, std::s
 // DETAILS)" and serves until SIGINT or SIGTERM. The exit status: 0, or 1 when the link cannot be made.
 int ServeSerialTwin(twins::PtyTwin& twin, const std::string& link, const char* name,
                     const std::string& details);
+
+// The command line of a serial twin's subcommand: --help, --pty PATH (required), the vehicle options,
+// and the subcommand's own options, each with a value. `own` takes one of those: true when it knows
+// it; false when it does not (with `error` empty: an unknown option) or when its value is bad (with
+// `error` set).
+struct SerialTwinCommandLine
+{
+    std::string link;
+    VehicleOptions vehicle;
+};
+using OwnOption = std::function<bool(std::string_view name, std::string_view value, std::string& error)>;
+
+// -1 when the subcommand goes on; otherwise its exit status: 0 after --help (the usage printed), 2
+// after a usage error (the message and the usage on standard error).
+int ParseSerialTwinCommandLine(int argc, char** argv, const char* name, const char* usage,
+                               const OwnOption& own, SerialTwinCommandLine& line);
+// Prints "lanesim NAME: MESSAGE" and the usage on standard error; 2.
+int SerialTwinUsageError(const char* name, const char* usage, std::string_view message);
+
+// One line to standard output in a single write (twins report from their own threads), flushed.
+void PrintLine(const std::string& line);
 
 } // namespace lanesim

@@ -31,6 +31,9 @@ constexpr const char* kUsage =
     "                     [--protocol ASCII_POLAR|ASCII_CARTESIAN|BINARY] [--fault SCANNER:FAULT]...\n"
     "                     [--approach MM] [--cml PATH] [--ods PATH] [--ini DIR] [--ready-file PATH]\n"
     "                     [--front-sensor rod4|lms511|rsl430 [--sensor ADDR[:PORT]] [--station ADDR:PORT]]\n"
+    "                     [--led PATH] [--axle PATH] [--weight PATH]\n"
+    "                     [--camera1 ADDR:PORT] [--camera2 ADDR:PORT]\n"
+    "                     [--camera-user NAME] [--camera-password TEXT]\n"
     "                     [--vehicle KIND [--speed MMPS] [--seed N] [--length MM] [--after S]]...\n"
     "\n"
     "  --left/--right/--front  scanner addresses (default 127.0.60.3, .4, .5), port --port (9008)\n"
@@ -43,6 +46,12 @@ constexpr const char* kUsage =
     "  --cml PATH              also a light curtain in the gate, on a pseudo-terminal linked as PATH\n"
     "  --ods PATH              also a distance sensor beside the front scanner, on a pseudo-terminal\n"
     "                          linked as PATH\n"
+    "  --led PATH              also the serial LED screen at the lane exit, on a pseudo-terminal linked as\n"
+    "                          PATH; each frame it shows is reported as an {\"event\":\"led\",...} line\n"
+    "  --axle PATH             also the axle-distance sensor in the gate, on a pseudo-terminal\n"
+    "  --weight PATH           also the weighing device (the kerb mass of the vehicle on the lane)\n"
+    "  --camera1/--camera2 ADDR:PORT  also camera 1 and 2 serving snapshots on loopback addresses, login\n"
+    "                          --camera-user and --camera-password (default camera / camera)\n"
     "  --ini DIR               write the lane's settings to DIR/RAR4ezerIdarav.ini\n"
     "  --ready-file PATH       written (the ready line) once every listener is up; removed at exit\n"
     "  --front-sensor S        the station's front sensor (default rod4); lms511 or rsl430 hang above the\n"
@@ -54,6 +63,7 @@ constexpr const char* kUsage =
     "Commands (standard input or control socket, one per line, one reply line each):\n"
     "  drive KIND [SPEED [SEED [LENGTH]]] | status | fault SCANNER FAULT... | stop SCANNER |\n"
     "  start SCANNER | help | quit\n"
+    "  (SCANNER also camera1, camera2: faults refuse, slow[:MS], garbage, none)\n"
     "Standard output: {\"event\":\"ready\",...}, {\"event\":\"vehicle\",...}, {\"event\":\"left\",...} "
     "lines\n"
     "and the replies to standard input (\"ok ...\" / \"error ...\").\n";
@@ -156,10 +166,27 @@ std::string Parse(int argc, char** argv, Options& o)
             if (!mm)
                 return bad;
             o.server.approachMm = *mm;
-        } else if (arg == "--cml" || arg == "--ods") {
+        } else if (arg == "--cml" || arg == "--ods" || arg == "--led" || arg == "--axle" ||
+                   arg == "--weight") {
             if (value.empty())
                 return bad;
-            (arg == "--cml" ? o.server.curtainLink : o.server.sensorLink) = std::string(value);
+            std::string& link = arg == "--cml"    ? o.server.curtainLink
+                                : arg == "--ods"  ? o.server.sensorLink
+                                : arg == "--led"  ? o.server.ledLink
+                                : arg == "--axle" ? o.server.axleLink
+                                                  : o.server.weightLink;
+            link = std::string(value);
+        } else if (arg == "--camera1" || arg == "--camera2") {
+            twins::LaneEndpoint camera;
+            bool portGiven = false;
+            if (!ParseEndpoint(value, camera, portGiven) || !portGiven || !IsLoopback(camera.address))
+                return std::string(arg) + " wants a loopback ADDR:PORT (127.x.x.x), not " +
+                       std::string(value);
+            o.server.cameras[arg == "--camera1" ? 0 : 1] = camera;
+        } else if (arg == "--camera-user") {
+            o.server.cameraUser = std::string(value);
+        } else if (arg == "--camera-password") {
+            o.server.cameraPassword = std::string(value);
         } else if (arg == "--front-sensor") {
             const auto sensor = twins::LaneFrontSensorFromName(value);
             if (!sensor)
@@ -212,10 +239,11 @@ std::string Parse(int argc, char** argv, Options& o)
     return {};
 }
 
+// One write per line: the LED screen reports from its own thread.
 void PrintLine(const std::string& line)
 {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    const std::string whole = line + '\n';
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -275,7 +303,8 @@ int RunServeCommand(int argc, char** argv)
     if (!o.iniDir.isEmpty()) {
         const QString path = QDir(o.iniDir).filePath(QStringLiteral("RAR4ezerIdarav.ini"));
         QString iniError;
-        if (!QDir().mkpath(o.iniDir) || !twins::WriteLaneServerIni(path, server, &iniError)) {
+        if (!QDir().mkpath(o.iniDir) || !twins::WriteLaneServerIni(path, server, &iniError) ||
+            !twins::WriteLaneAuxIni(path, server, &iniError)) {
             std::fprintf(
                 stderr, "lanesim serve: %s\n",
                 qPrintable(iniError.isEmpty() ? QStringLiteral("cannot create ") + o.iniDir : iniError));

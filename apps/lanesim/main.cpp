@@ -16,12 +16,19 @@ struct Subcommand
 
 constexpr Subcommand kSubcommands[] = {
     {"cml", RunCmlCommand, "a light curtain on a pseudo-terminal"},
+    {"host", RunHostCommand, "the lane control host: status datagrams, commands, command and result files"},
     {"ods", RunOdsCommand, "a laser distance sensor on a pseudo-terminal"},
+    {"platform", RunPlatformCommand, "the supervision platform's SOAP web service"},
     {"record", RunRecordCommand, "a recorded pass of one simulated vehicle"},
     {"rod4", RunRod4Command, "a ROD4 laser scanner on TCP or a pseudo-terminal"},
     {"lms511", RunLms511Command, "a SICK LMS511 front sensor on TCP"},
     {"rsl430", RunRsl430Command, "a Leuze RSL 430 front sensor sending UDP datagrams"},
     {"serve", RunServeCommand, "the lane's three ROD4 scanners with simulated vehicles driving through"},
+    {"updater", RunUpdaterCommand, "the station's updater, taking the hand-over on a local port"},
+    {"led", RunLedCommand, "a serial LED screen on a pseudo-terminal"},
+    {"axle", RunAxleCommand, "an axle-distance sensor on a pseudo-terminal"},
+    {"weight", RunWeightCommand, "a weighing device on a pseudo-terminal"},
+    {"camera", RunCameraCommand, "an IP camera serving snapshots over HTTP"},
 };
 
 int Usage(FILE* out)

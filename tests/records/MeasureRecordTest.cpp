@@ -1,7 +1,7 @@
 #include "records/MeasureRecord.h"
 #include "records/LocalDatabase.h"
 #include "records/Statements.h"
-#include "support/TempDir.h"
+#include "support/StationDatabase.h"
 
 #include <QDir>
 #include <QSqlDatabase>
@@ -12,30 +12,9 @@
 
 namespace {
 
-class MeasureRecordRow : public ::testing::Test
+class MeasureRecordRow : public testsupport::StationDatabase
 {
 protected:
-    void SetUp() override
-    {
-        QDir(root_.path()).mkpath(QStringLiteral("station"));
-        QDir(root_.path()).mkpath(QStringLiteral("database"));
-        QDir::setCurrent(root_.file(QStringLiteral("station")));
-        ASSERT_TRUE(records::openLocalDatabase());
-    }
-    void TearDown() override
-    {
-        QSqlDatabase::database().close();
-        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
-    }
-
-    static bool insert(const records::MeasureRecord& record)
-    {
-        QSqlQuery query;
-        query.prepare(QString::fromLatin1(records::sql::InsertMeasure));
-        for (const QVariant& value : record.bindValues())
-            query.addBindValue(value);
-        return query.exec();
-    }
     static QSqlRecord row(const QString& id)
     {
         QSqlQuery query;
@@ -45,8 +24,6 @@ protected:
         EXPECT_TRUE(query.next());
         return query.record();
     }
-
-    testsupport::WorkingDir root_;
 };
 
 records::MeasureRecord FullRecord()

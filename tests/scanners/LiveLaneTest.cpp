@@ -2,7 +2,7 @@
 // of lanesim serve) streaming in real time, the real scanner drivers and the engine, vehicles driven
 // through the gate.
 #include "config/StationPaths.h"
-#include "drivers/scanners/LaneDevices.h"
+#include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
 #include "pass/ConsoleOut.h"
@@ -65,15 +65,15 @@ protected:
             << error.toStdString();
         for (int mode : {0, 1})
             QDir().mkpath(QStringLiteral("Datas/%1").arg(mode));
-        lane = scanners::MakeLaneDevices(locks, setup_.waits);
-        kestran = std::make_unique<Kestran>();
-        kestran->SetWaits(ProcessWaits::None());
+        gate::GateWaits waits = gate::GateWaits::None();
+        waits.scanners = setup_.waits;
+        lane = std::make_unique<gate::GateDevices>(waits);
+        kestran = &lane->kestran();
         kestran->SetImageDirectory({});
-        kestran->SetDevices(std::move(lane.devices), &locks.passage);
     }
     void TearDown() override
     {
-        kestran.reset();
+        lane.reset();
         SetConsoleSink(nullptr);
     }
 
@@ -109,8 +109,8 @@ protected:
         // A vehicle is only seen once the scanners send.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return lane.left->counters().scans > 0 && lane.right->counters().scans > 0 &&
-                       lane.front->counters().scans > 0;
+                return lane->left()->counters().scans > 0 && lane->right()->counters().scans > 0 &&
+                       lane->front()->counters().scans > 0;
             },
             5000));
     }
@@ -125,7 +125,7 @@ protected:
         EXPECT_TRUE(kestran->StartMeasuring());
         QObject context;
         PassReportRecorder recorder(*kestran, &context);
-        QSignalSpy in(kestran.get(), &Kestran::VehicleIn);
+        QSignalSpy in(kestran, &Kestran::VehicleIn);
         twins::VehicleOrder order;
         order.kind = kind;
         order.speed = speed;
@@ -143,7 +143,7 @@ protected:
             << "the pass did not end";
         // The evaluation holds the passage lock until it returns.
         {
-            std::lock_guard passage(locks.passage);
+            std::lock_guard passage(lane->locks().passage);
         }
         QCoreApplication::processEvents();
         PassReport report = recorder.finish();
@@ -172,7 +172,8 @@ protected:
 
     void expectNoScanLost()
     {
-        for (const auto counters : {lane.left->counters(), lane.right->counters(), lane.front->counters()}) {
+        for (const auto counters :
+             {lane->left()->counters(), lane->right()->counters(), lane->front()->counters()}) {
             EXPECT_GT(counters.scans, 0u);
             EXPECT_EQ(counters.missed, 0u);
         }
@@ -182,9 +183,8 @@ protected:
     testsupport::WorkingDir dir;
     std::unique_ptr<twins::LaneServer> server;
     std::shared_ptr<const sim::LaneModel> model; // of the last vehicle driven
-    PassageLocks locks;
-    scanners::LaneDevices lane;
-    std::unique_ptr<Kestran> kestran;
+    std::unique_ptr<gate::GateDevices> lane;
+    Kestran* kestran = nullptr;
 };
 
 void expectSameResult(PassReport live, PassReport offline)
@@ -215,7 +215,7 @@ TEST_F(LiveLaneTest, TruckAndCarAreMeasuredAsTheyPass)
 
         // Reading the pass back leaves both side scanners ready for the next vehicle.
         EXPECT_EQ(kestran->UpdateSystemState(), 6);
-        EXPECT_EQ(lane.front->state(), kStateNotMeasuring);
+        EXPECT_EQ(lane->front()->state(), kStateNotMeasuring);
     }
     expectNoScanLost();
 }
@@ -297,7 +297,7 @@ protected:
     }
     LaneFaultTest() : LiveLaneTest(QuicklyImpatient()) {}
 
-    bool linksUp() const { return lane.left->linkUp() && lane.right->linkUp() && lane.front->linkUp(); }
+    bool linksUp() const { return lane->left()->linkUp() && lane->right()->linkUp() && lane->front()->linkUp(); }
 };
 
 TEST_F(LaneFaultTest, FaultsDuringAPass)
@@ -319,7 +319,7 @@ TEST_F(LaneFaultTest, FaultsDuringAPass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int lossesBefore =
-            lane.left->linkLosses() + lane.right->linkLosses() + lane.front->linkLosses();
+            lane->left()->linkLosses() + lane->right()->linkLosses() + lane->front()->linkLosses();
         const PassReport r = drive("K33", kWalkingPace, [&] {
             QTest::qWait(1500);
             if (c.fault) {
@@ -334,11 +334,11 @@ TEST_F(LaneFaultTest, FaultsDuringAPass)
             }
             if (std::string(c.fault ? c.fault : "") == "junk") {
                 // Lost after the watchdog, while the vehicle is still in the gate.
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !lane.right->linkUp(); }, 5000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !lane->right()->linkUp(); }, 5000));
                 server->Execute("fault right none");
             }
         });
-        const int losses = lane.left->linkLosses() + lane.right->linkLosses() + lane.front->linkLosses();
+        const int losses = lane->left()->linkLosses() + lane->right()->linkLosses() + lane->front()->linkLosses();
         if (c.completes) {
             EXPECT_TRUE(r.scanComplete) << PassReportToJson(r);
             EXPECT_EQ(losses, lossesBefore);
@@ -355,9 +355,9 @@ TEST_F(LaneFaultTest, FaultsDuringAPass)
         EXPECT_TRUE(next.scanComplete) << PassReportToJson(next);
         checkAgainstTruth(next);
     }
-    EXPECT_GE(lane.left->reconnections(), 1);
-    EXPECT_GE(lane.right->reconnections(), 1);
-    EXPECT_GE(lane.front->reconnections(), 1);
+    EXPECT_GE(lane->left()->reconnections(), 1);
+    EXPECT_GE(lane->right()->reconnections(), 1);
+    EXPECT_GE(lane->front()->reconnections(), 1);
 }
 
 class FastLaneTest : public LiveLaneTest
@@ -369,8 +369,8 @@ protected:
 TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
 {
     ASSERT_TRUE(kestran->SystemInit());
-    QSignalSpy leftOk(lane.left, &scanners::ROD4Scanner::BackgroundOK);
-    QSignalSpy rightOk(lane.right, &scanners::ROD4Scanner::BackgroundOK);
+    QSignalSpy leftOk(lane->left(), &scanners::ROD4Scanner::BackgroundOK);
+    QSignalSpy rightOk(lane->right(), &scanners::ROD4Scanner::BackgroundOK);
     kestran->BuildBackgroundFromLiveScans();
     EXPECT_EQ(kestran->SystemState(), 5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return kestran->UpdateSystemState() == 6; }, 10000));
@@ -378,14 +378,14 @@ TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
     EXPECT_EQ(rightOk.count(), 1);
     // The empty lane's range noise averages out to within a millimetre.
     for (const auto& [scanner, setup] :
-         {std::pair{lane.left, setup_.lane.left}, std::pair{lane.right, setup_.lane.right}}) {
+         {std::pair{lane->left(), setup_.lane.left}, std::pair{lane->right(), setup_.lane.right}}) {
         const std::vector<int> live = scanner->background();
         const std::vector<int> geometry = sim::SideBackground(setup);
         ASSERT_EQ(live.size(), geometry.size());
         for (size_t i = 0; i < live.size(); ++i)
             ASSERT_NEAR(live[i], geometry[i], 2) << "beam " << i;
     }
-    const std::vector<int> built = lane.right->background();
+    const std::vector<int> built = lane->right()->background();
 
     // Started again, the scanners take the saved backgrounds.
     kestran->Shutdown();
@@ -393,7 +393,7 @@ TEST_F(FastLaneTest, BackgroundFromLiveScansIsSavedAndReadBack)
     EXPECT_EQ(kestran->UpdateSystemState(), 3);
     EXPECT_TRUE(kestran->ReadBackground());
     EXPECT_EQ(kestran->UpdateSystemState(), 6);
-    EXPECT_EQ(lane.right->background(), built);
+    EXPECT_EQ(lane->right()->background(), built);
     expectNoScanLost();
 }
 

@@ -4,14 +4,34 @@
 #include <QSurfaceFormat>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
+// The D-Bus library that the platform's accessibility bridge loads keeps one buffer until the process ends;
+// the leak checker of the sanitizer build is told so, and reports everything else.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv)
 {
+    // Listing the tests (CTest does it at build time, where there is no display) runs none of them.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
     QSurfaceFormat format;
     format.setVersion(2, 1);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
+    // Without a desktop session libdbus would try to launch a session bus for the platform's services
+    // (and leaks doing so): the tests get none.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestran-tests-have-no-session-bus");
+    std::optional<QApplication> app;
+    if (!listing)
+        app.emplace(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -77,4 +77,21 @@ std::optional<DecodedJpeg> DecodeJpeg(const QString& path)
     return decoded;
 }
 
+std::optional<QByteArray> JpegComment(const QByteArray& jpeg)
+{
+    // Segments after the start marker: FF, marker, a two-byte length that counts itself.
+    for (qsizetype i = 2; i + 4 <= jpeg.size();) {
+        if (quint8(jpeg[i]) != 0xFF)
+            return std::nullopt;
+        const quint8 marker = quint8(jpeg[i + 1]);
+        const int length = (quint8(jpeg[i + 2]) << 8) | quint8(jpeg[i + 3]);
+        if (marker == 0xDA || length < 2)
+            return std::nullopt; // the picture data: no comment before it
+        if (marker == 0xFE)
+            return jpeg.mid(i + 4, length - 2);
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
 } // namespace testsupport

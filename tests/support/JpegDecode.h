@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -24,5 +25,8 @@ struct DecodedJpeg
 };
 
 std::optional<DecodedJpeg> DecodeJpeg(const QString& path);
+
+// The text of the first comment (COM) segment before the picture data, if any.
+std::optional<QByteArray> JpegComment(const QByteArray& jpeg);
 
 } // namespace testsupport

@@ -1,0 +1,4 @@
+#include "platform/Log.h"
+
+Q_LOGGING_CATEGORY(lcPlatform, "kestran.platform")
+Q_LOGGING_CATEGORY(lcResultDb, "kestran.resultdb")

@@ -1,0 +1,3 @@
+#include "startup/Log.h"
+
+Q_LOGGING_CATEGORY(lcStartup, "kestran.startup")

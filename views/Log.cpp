@@ -1,0 +1,3 @@
+#include "views/Log.h"
+
+Q_LOGGING_CATEGORY(lcViews, "kestran.views", QtInfoMsg)
