@@ -170,10 +170,12 @@ std::string statusJson(gate::GateDevices& lane)
     out += std::string(",\"leftReady\":") + (kestran.LeftReady() ? "true" : "false");
     out += std::string(",\"rightReady\":") + (kestran.RightReady() ? "true" : "false");
     out += std::string(",\"distanceSensor\":") + (kestran.DistanceSensorPresent() ? "true" : "false");
-    out += "," + scannerJson("left", lane.left()->state(), lane.left()->counters(), lane.left()->reconnections());
+    out += "," +
+           scannerJson("left", lane.left()->state(), lane.left()->counters(), lane.left()->reconnections());
     out += "," + scannerJson("right", lane.right()->state(), lane.right()->counters(),
                              lane.right()->reconnections());
-    out += "," + scannerJson("front", lane.front()->state(), lane.front()->counters(), lane.front()->reconnections(),
+    out += "," + scannerJson("front", lane.front()->state(), lane.front()->counters(),
+                             lane.front()->reconnections(),
                              ",\"distance\":" + std::to_string(lane.front()->distance()));
     out += ",\"distanceSensorReconnections\":" + std::to_string(lane.distanceSensor()->reconnections());
     out += ",\"lightCurtainReconnections\":" + std::to_string(lane.lightCurtain()->reconnections());

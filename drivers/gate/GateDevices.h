@@ -5,8 +5,8 @@
 #include "drivers/scanners/ScannerWaits.h"
 #include "drivers/serial/CmlReader.h"
 #include "drivers/serial/OdsReader.h"
-#include "pass/Devices.h"
 #include "engine/Kestran.h"
+#include "pass/Devices.h"
 #include "pass/ProcessWaits.h"
 
 // The gate's devices as the station runs them, assembled in one place for the station program,

@@ -1,7 +1,7 @@
 // Runs the built kestran-station and inspects what it leaves with the sqlite3 command-line tool.
+#include "render/Jpeg.h"
 #include "support/PdfTools.h"
 #include "support/TempDir.h"
-#include "render/Jpeg.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -179,7 +179,7 @@ TEST_F(StationTool, ReportWritesAStoredRecordAsPdf)
     for (int i = 0; i < 4; ++i) {
         // Four different pictures, so that the PDF cannot share one between them.
         render::RgbPicture picture{320, 240,
-                                std::vector<unsigned char>(320 * 240 * 3, (unsigned char)(40 + 50 * i))};
+                                   std::vector<unsigned char>(320 * 240 * 3, (unsigned char)(40 + 50 * i))};
         const QString path = archive.filePath(QStringLiteral("20141102_090000$_%1.jpg").arg(i + 1));
         ASSERT_TRUE(render::SaveBitmapAsJpeg(picture, path.toStdString()));
         pictures << path;

@@ -297,7 +297,10 @@ protected:
     }
     LaneFaultTest() : LiveLaneTest(QuicklyImpatient()) {}
 
-    bool linksUp() const { return lane->left()->linkUp() && lane->right()->linkUp() && lane->front()->linkUp(); }
+    bool linksUp() const
+    {
+        return lane->left()->linkUp() && lane->right()->linkUp() && lane->front()->linkUp();
+    }
 };
 
 TEST_F(LaneFaultTest, FaultsDuringAPass)
@@ -338,7 +341,8 @@ TEST_F(LaneFaultTest, FaultsDuringAPass)
                 server->Execute("fault right none");
             }
         });
-        const int losses = lane->left()->linkLosses() + lane->right()->linkLosses() + lane->front()->linkLosses();
+        const int losses =
+            lane->left()->linkLosses() + lane->right()->linkLosses() + lane->front()->linkLosses();
         if (c.completes) {
             EXPECT_TRUE(r.scanComplete) << PassReportToJson(r);
             EXPECT_EQ(losses, lossesBefore);
