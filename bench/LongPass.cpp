@@ -1,6 +1,6 @@
 #include "bench/LongPass.h"
 
-#include "engine/ConsoleOut.h"
+#include "pass/ConsoleOut.h"
 #include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
 

@@ -9,7 +9,7 @@
 #include "records/ReportTemplate.h"
 #include "records/Statements.h"
 #include "records/print/ReportPages.h"
-#include "sys/Jpeg.h"
+#include "render/Jpeg.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -103,12 +103,12 @@ struct Station
         // Camera pictures and result views of the station's sizes.
         const int sizes[][2] = {{1280, 720}, {1280, 720}, {1024, 768}, {1024, 768}};
         for (int i = 0; i < 4; ++i) {
-            sys::RgbPicture picture{sizes[i][0], sizes[i][1], {}};
+            render::RgbPicture picture{sizes[i][0], sizes[i][1], {}};
             picture.pixels.resize(size_t(picture.width) * size_t(picture.height) * 3);
             for (size_t p = 0; p < picture.pixels.size(); ++p)
                 picture.pixels[p] = (unsigned char)(p * 7 / 3 + size_t(i) * 50);
             pictures[size_t(i)] = root.filePath(QStringLiteral("DataImages/%1.jpg").arg(i + 1));
-            if (!sys::SaveBitmapAsJpeg(picture, pictures[size_t(i)].toStdString()))
+            if (!render::SaveBitmapAsJpeg(picture, pictures[size_t(i)].toStdString()))
                 fail("cannot write a picture");
         }
     }

@@ -2,8 +2,8 @@
 // The station waits 50 ms after each picture; drawing and writing one should stay well below that.
 #include "engine/Kestran.h"
 #include "engine/ResultImage.h"
-#include "sys/Jpeg.h"
-#include "sys/OffscreenRenderer.h"
+#include "render/Jpeg.h"
+#include "render/OffscreenRenderer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,11 +41,12 @@ const Pass& pass()
 void BM_DrawPicture(benchmark::State& state)
 {
     const bool sideView = state.range(0) != 0;
-    auto renderer = sys::MakeEglRenderer();
-    const sys::RenderScene scene = engine::ResultImageScene(sideView, 12000, 4000, pass().left, pass().right);
-    sys::RgbPicture picture;
+    auto renderer = render::MakeEglRenderer();
+    const render::RenderScene scene =
+        engine::ResultImageScene(sideView, 12000, 4000, pass().left, pass().right);
+    render::RgbPicture picture;
     for (auto _ : state) {
-        if (renderer->Render(scene, picture) != sys::RenderStatus::Ok) {
+        if (renderer->Render(scene, picture) != render::RenderStatus::Ok) {
             state.SkipWithError("no off-screen context");
             break;
         }
@@ -59,11 +60,11 @@ BENCHMARK(BM_DrawPicture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // shaders; later pictures reuse both.
 void BM_FirstPicture(benchmark::State& state)
 {
-    const sys::RenderScene scene = engine::ResultImageScene(true, 12000, 4000, pass().left, pass().right);
-    sys::RgbPicture picture;
+    const render::RenderScene scene = engine::ResultImageScene(true, 12000, 4000, pass().left, pass().right);
+    render::RgbPicture picture;
     for (auto _ : state) {
-        auto renderer = sys::MakeEglRenderer();
-        if (renderer->Render(scene, picture) != sys::RenderStatus::Ok) {
+        auto renderer = render::MakeEglRenderer();
+        if (renderer->Render(scene, picture) != render::RenderStatus::Ok) {
             state.SkipWithError("no off-screen context");
             break;
         }
@@ -73,13 +74,13 @@ BENCHMARK(BM_FirstPicture)->Unit(benchmark::kMillisecond);
 
 void BM_SaveJpeg(benchmark::State& state)
 {
-    auto renderer = sys::MakeEglRenderer();
-    sys::RgbPicture picture;
+    auto renderer = render::MakeEglRenderer();
+    render::RgbPicture picture;
     renderer->Render(engine::ResultImageScene(true, 12000, 4000, pass().left, pass().right), picture);
     QTemporaryDir dir;
     const std::string path = QDir(dir.path()).filePath("picture.jpg").toStdString();
     for (auto _ : state)
-        benchmark::DoNotOptimize(sys::SaveBitmapAsJpeg(picture, path));
+        benchmark::DoNotOptimize(render::SaveBitmapAsJpeg(picture, path));
 }
 BENCHMARK(BM_SaveJpeg)->Unit(benchmark::kMillisecond);
 

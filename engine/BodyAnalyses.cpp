@@ -2,7 +2,7 @@
 // All averages are integer divisions, as the station has always computed them.
 #include "engine/Kestran.h"
 
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,16 +26,17 @@ bool inInnerBand(const ProfilePoint& p, int rightEdge, int leftEdge)
 // Mean height of a profile's inner-band points; false when it has none.
 bool innerBandMean(const ScanProfile& p, int rightEdge, int leftEdge, int& mean)
 {
-    int sum = 0;
+    // Wide: the heights of a damaged file, summed, would overflow an int.
+    long long sum = 0;
     int count = 0;
     for (const ProfilePoint& point : p.points)
         if (inInnerBand(point, rightEdge, leftEdge)) {
-            sum = TruncToInt(sum + point.y);
+            sum += (long long)point.y;
             ++count;
         }
     if (count == 0)
         return false;
-    mean = sum / count;
+    mean = int(sum / count);
     return true;
 }
 
@@ -78,10 +79,10 @@ bool boardHeight(ProfileList& list, int w, int& height)
         if (p.distance > frontLimit || p.distance < rearLimit)
             p.body = false;
     for (int i = 0; i < n - w; ++i) {
-        int sum = 0;
+        long long sum = 0;
         for (int k = i; k < i + w; ++k)
             sum += list[k].meanY;
-        list[i].smoothedMeanY = sum / w;
+        list[i].smoothedMeanY = int(sum / w);
     }
     for (int i = 0; i < n - w; ++i) {
         ScanProfile& p = list[i];
@@ -158,19 +159,19 @@ bool Kestran::AnalyseCargoFloor()
     if (!meanBodyEdge(leftProfiles_, leftEdge) || !meanBodyEdge(rightProfiles_, rightEdge))
         return false;
 
-    int sum = 0;
+    long long sum = 0;
     int count = 0;
     for (const ProfileList* list : {&leftProfiles_, &rightProfiles_})
         for (const ScanProfile& p : *list)
             if (p.body)
                 for (const ProfilePoint& point : p.points)
                     if (inInnerBand(point, rightEdge, leftEdge)) {
-                        sum = TruncToInt(sum + point.y);
+                        sum += (long long)point.y;
                         ++count;
                     }
     if (count == 0)
         return false;
-    const int level = sum / count;
+    const int level = int(sum / count);
 
     sum = 0;
     count = 0;
@@ -179,12 +180,12 @@ bool Kestran::AnalyseCargoFloor()
             if (p.body)
                 for (const ProfilePoint& point : p.points)
                     if (inInnerBand(point, rightEdge, leftEdge) && point.y > level) {
-                        sum = TruncToInt(sum + point.y);
+                        sum += (long long)point.y;
                         ++count;
                     }
     if (count == 0)
         return false;
-    resultBase_ = sum / count;
+    resultBase_ = int(sum / count);
     cargoBoxWidth_ = std::abs(rightEdge - leftEdge);
     if (!MeasureCargoLength(rightEdge, leftEdge))
         cargoBoxLength_ = 0;
@@ -291,7 +292,7 @@ bool Kestran::AnalyseFlatTrailer(int w, int gap)
         const int n = int(list.size());
         // A flat deck: a run of profiles whose top changes by less than 0.1 mm per mm, longer than gap.
         int a = 0;
-        int sum = 0;
+        long long sum = 0;
         int deckTop = 0;
         int end = 0;
         bool found = false;
@@ -311,7 +312,7 @@ bool Kestran::AnalyseFlatTrailer(int w, int gap)
                 } else {
                     sum += list[i].top;
                     if (list[a].distance - list[i].distance > gap) {
-                        deckTop = sum / (i - a + 1);
+                        deckTop = int(sum / (i - a + 1));
                         end = i;
                         found = true;
                     }
@@ -397,18 +398,18 @@ bool Kestran::AnalyseStakeTrailer()
     const int firstL = leftProfiles_.front().distance;
     const int lastL = leftProfiles_.back().distance;
     const int cut = firstL - (firstL - lastL) / 3;
-    int sum = 0;
+    long long sum = 0;
     int count = 0;
     for (const ScanProfile& p : leftProfiles_)
         if (p.distance < cut)
             for (const ProfilePoint& point : p.points)
                 if (inInnerBand(point, rightEdge, leftEdge)) {
-                    sum = TruncToInt(sum + point.y);
+                    sum += (long long)point.y;
                     ++count;
                 }
     if (count == 0)
         return false;
-    const int floorRef = sum / count;
+    const int floorRef = int(sum / count);
 
     std::vector<Sample> samples;
     for (ScanProfile& p : leftProfiles_) {

@@ -3,11 +3,11 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/ProfileIni.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Log.h"
-#include "engine/TextFields.h"
-#include "engine/Truncate.h"
-#include "sys/OffscreenRenderer.h"
+#include "pass/ConsoleOut.h"
+#include "pass/TextFields.h"
+#include "pass/Truncate.h"
+#include "render/OffscreenRenderer.h"
 #include "sys/Sleep.h"
 
 #include <QFile>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcEngine, "kestran.engine")
 
@@ -24,7 +25,7 @@ namespace engine {
 namespace keys = config::keys::engine;
 
 Kestran::Kestran(QObject* parent)
-    : QObject(parent), imageRenderer_(sys::MakeEglRenderer()), sleeper_(sys::SleepMs)
+    : QObject(parent), imageRenderer_(render::MakeEglRenderer()), sleeper_(sys::SleepMs)
 {
     // ScanComplete carries a std::string across threads.
     qRegisterMetaType<std::string>("std::string");
@@ -62,7 +63,8 @@ void Kestran::wait(int milliseconds)
 
 int Kestran::measureStart() const
 {
-    return measureStartOverride_ ? *measureStartOverride_ : config::ProfileInt(keys::MeasureStart);
+    const int override = measureStartOverride_;
+    return override != kNoOverride ? override : config::ProfileInt(keys::MeasureStart);
 }
 
 void Kestran::resetResults()
@@ -79,6 +81,8 @@ void Kestran::ResetPassage()
     rightObjectIn_.clear();
     vehicleIn_ = false;
     vehicleWasIn_ = false;
+    livePassage_ = false;
+    passFault_.reset();
     recordPrefix_.clear();
 }
 
@@ -235,6 +239,28 @@ void Kestran::FillMissingDistances()
     fillEnds(rightProfiles_);
 }
 
+namespace {
+
+// No road vehicle is outside these; an outline beyond them comes from data that went wrong.
+constexpr float kLongestVehicle = 30000;
+constexpr float kWidestVehicle = 5000;
+constexpr float kTallestVehicle = 6000;
+
+} // namespace
+
+std::optional<std::pair<QString, QString>> Kestran::outlineProblem() const
+{
+    const float length = std::fabs(length_);
+    if (length > 0 && length <= kLongestVehicle && width_ > 0 && width_ <= kWidestVehicle && height_ > 0 &&
+        height_ <= kTallestVehicle)
+        return std::nullopt;
+    return std::pair{QStringLiteral("测量结果超出合理范围，测量不成功！"),
+                     QStringLiteral("the outline %1 x %2 x %3 mm is not a vehicle's")
+                         .arg(double(length))
+                         .arg(double(width_))
+                         .arg(double(height_))};
+}
+
 bool Kestran::ProcessPass()
 {
     // Acts only on the falling edge of the vehicle-in state.
@@ -243,6 +269,9 @@ bool Kestran::ProcessPass()
 
     // The mode of the pass, whatever the window sets while it is evaluated.
     const int mode = measureMode_;
+    // A pass of the live cycle is checked beyond what its files show; a recorded pass evaluated again
+    // gives what it always gave.
+    const bool live = std::exchange(livePassage_, false);
 
     LightCurtainDevice* curtain = devices_.lightCurtain.get();
     if (kingpinEnabled_) {
@@ -254,6 +283,8 @@ bool Kestran::ProcessPass()
     }
 
     emit VehicleOut();
+    if (live && passFault_)
+        return failedPassEnds();
     wait(waits_.afterVehicleOutMs);
 
     leftMaxSpeed_ = 0;
@@ -262,6 +293,13 @@ bool Kestran::ProcessPass()
         !ReadSideFile(recordPrefix_ + QStringLiteral("1.rec"))) {
         emit FileReadFailed();
         return false;
+    }
+    if (live && (leftProfiles_.empty() || rightProfiles_.empty())) {
+        const bool left = leftProfiles_.empty();
+        failPassage(left ? QStringLiteral("左侧雷达未扫描到车辆，测量不成功！")
+                         : QStringLiteral("右侧雷达未扫描到车辆，测量不成功！"),
+                    QStringLiteral("the %1 scanner recorded no profile").arg(left ? "left" : "right"));
+        return failedPassEnds();
     }
 
     if (kingpinEnabled_ && !ReadPinFile(recordPrefix_ + QStringLiteral("Pin.rec")))
@@ -332,6 +370,12 @@ bool Kestran::ProcessPass()
         break;
     }
 
+    if (live) {
+        if (const auto problem = outlineProblem()) {
+            failPassage(problem->first, problem->second);
+            return failedPassEnds();
+        }
+    }
     if (trailer) {
         // The trailer analyses carry the trailer's own length, width and heights.
         emit ScanComplete(cargoBoxLength_, cargoBoxWidth_, std::max(leftResult_, rightResult_), leftResult_,

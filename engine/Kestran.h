@@ -1,22 +1,25 @@
 #pragma once
 
-#include "engine/Devices.h"
-#include "engine/ProcessWaits.h"
-#include "engine/ProfileConversion.h"
-#include "engine/ScanProfile.h"
+#include "pass/Devices.h"
+#include "pass/Passage.h"
+#include "pass/ProcessWaits.h"
+#include "pass/ProfileConversion.h"
+#include "pass/ScanProfile.h"
 
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <climits>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
-namespace sys {
+namespace render {
 class OffscreenRenderer;
 }
 
@@ -26,6 +29,11 @@ namespace engine {
 // the live cycle and evaluates a recorded pass through ProcessPass, reporting progress texts and one
 // ScanComplete per pass.
 //
+// A pass of the live cycle that cannot be trusted ends with DataError instead of ScanComplete: a side
+// scanner or the distance source lost its link during the passage (closed, or silent past its
+// limit), a recording of the pass went wrong, a side recorded no profile, or the outline is not
+// physical. The offline evaluation of a recorded pass is the same as ever.
+//
 // Threading:
 // - The device operations (SystemInit, UpdateSystemState, the background operations, StartMeasuring,
 //   StopMeasuring, Shutdown) and the setters run on the user-interface thread.
@@ -33,11 +41,12 @@ namespace engine {
 //   side scanner's acquisition thread with the passage lock held. The passage lock guards the
 //   object-in histories, the record prefix, the profile lists and the results while the live cycle
 //   runs; ResetPassage takes it too. Offline, ProcessPass runs on the caller's thread.
-// - The vehicle-in flags, the measurement mode, the speed limit and the kingpin flag are atomic: the
-//   scanner threads read them without the lock while the settings page may change the last two.
+// - The vehicle-in flags, the measurement mode and the scalar settings are atomic: the scanner threads
+//   read them without the lock. The waits, the sleeper and the image folder are set before the devices
+//   start (they are read by whichever thread evaluates a pass).
 // - Signals reach receivers on other threads queued (std::string is registered as a meta type by
 //   the constructor).
-class Kestran : public QObject
+class Kestran : public QObject, public Passage
 {
     Q_OBJECT
 public:
@@ -54,9 +63,6 @@ public:
         ModeDumpTruck = 8,
         ModeContainerTrailer = 15,
     };
-
-    // Each object-in history keeps the last window - 1 scans of its side.
-    static constexpr int kPassageWindow = 30;
 
     explicit Kestran(QObject* parent = nullptr);
     // Stops the devices' threads before anything of the engine goes.
@@ -78,17 +84,18 @@ public:
     bool StopMeasuring();
     bool Shutdown();
 
-    // --- live cycle (a side scanner's thread, passage lock held) ---
+    // --- live cycle (the Passage of the side scanners' threads, passage lock held) ---
     // Feeds the scanner's object flag into its side's history and moves the vehicle-in state;
     // returns whether a vehicle is in the gate.
-    bool UpdatePassage(SideScannerDevice& scanner, int window);
-    void AppendCurrentProfile(bool isLeft);
+    bool UpdatePassage(SideScannerDevice& scanner, int window) override;
+    void AppendCurrentProfile(bool isLeft) override;
     // A side scanner whose link has gone sees nothing more: its history is emptied so that the
-    // passage can end on the other side's scans. Returns whether a vehicle is still in the gate.
-    bool SideLinkLost(SideScannerDevice& scanner);
+    // passage can end on the other side's scans, and a passage in progress has failed. Returns
+    // whether a vehicle is still in the gate.
+    bool SideLinkLost(SideScannerDevice& scanner) override;
 
     // --- processing entry and its steps ---
-    bool ProcessPass();
+    bool ProcessPass() override;
     bool ReadSideFile(const QString& path);
     void FillMissingDistances();
     bool ReadPinFile(const QString& path);
@@ -120,7 +127,10 @@ public:
     void SetFrontReference(int millimetres) { frontReference_ = millimetres; }
     void SetKingpinEnabled(bool enabled) { kingpinEnabled_ = enabled; }
     // Replaces the "MeasureStart " key of the INI file, which is otherwise read at every pass.
-    void SetMeasureStartOverride(std::optional<int> value) { measureStartOverride_ = value; }
+    void SetMeasureStartOverride(std::optional<int> value)
+    {
+        measureStartOverride_ = value.value_or(kNoOverride);
+    }
     void SetWaits(const ProcessWaits& waits) { waits_ = waits; }
     void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
     // The detection areas of the side scanners for a background from the lane geometry.
@@ -141,7 +151,7 @@ public:
     // Why the last SystemInit failed, in a line for logs and tools; empty after a success.
     const QString& InitError() const { return initError_; }
     bool IsVehicleIn() const { return vehicleIn_; }
-    bool VehicleWasIn() const { return vehicleWasIn_; }
+    bool VehicleWasIn() const override { return vehicleWasIn_; }
     SideScannerDevice* LeftScanner() const { return devices_.left.get(); }
     SideScannerDevice* RightScanner() const { return devices_.right.get(); }
     FrontScannerDevice* FrontScanner() const { return devices_.front.get(); }
@@ -181,6 +191,8 @@ public:
     // The geometry of each side scanner as the last recorded header (or the configuration) gave it.
     const SideGeometry& LeftGeometry() const { return leftGeometry_; }
     const SideGeometry& RightGeometry() const { return rightGeometry_; }
+    // Why the last live pass failed (DataError), in a line for logs and tools; empty otherwise.
+    QString PassFault() const;
     // Outline fields, for analyses run on their own (tests, tools).
     void SetDimensions(float width, float height, float length)
     {
@@ -195,6 +207,8 @@ signals:
     void ScanComplete(int length, int width, int height, int leftfender, int rightfender, int cargoboxwidth,
                       int cargoboxlength, std::string imagename);
     void Processing(QString info);
+    // A live pass that cannot be trusted (see the class comment); the Processing text before it says
+    // why.
     void DataError();
     void FileReadFailed();
     void VehicleSpeedIsOverSpeed();
@@ -207,6 +221,15 @@ private:
     int measureStart() const;
     void resetResults();
     bool updateVehicleIn();
+    // The device that gives the scans their distance: the distance sensor when it runs, else the
+    // front scanner.
+    const DeviceLink* distanceSource() const;
+    // Marks the passage in progress as failed; the first reason stands. Passage lock.
+    void failPassage(const QString& operatorText, const QString& reason);
+    // The live pass's own checks at its falling edge and after its evaluation; false after a
+    // DataError.
+    bool failedPassEnds();
+    std::optional<std::pair<QString, QString>> outlineProblem() const;
     bool failInit(const QString& error);
     bool startSideScanner(SideScannerDevice& scanner, bool left);
     void startLightCurtain();
@@ -231,6 +254,14 @@ private:
     std::atomic<bool> vehicleWasIn_ = false;
     std::deque<bool> leftObjectIn_;
     std::deque<bool> rightObjectIn_;
+    // The passage in progress was opened by the live cycle; its failure, if any (operator's text and
+    // reason), and the link losses of the sides and the distance source at its rising edge. Passage
+    // lock.
+    bool livePassage_ = false;
+    std::optional<std::pair<QString, QString>> passFault_;
+    int leftLosses_ = 0, rightLosses_ = 0, sourceLosses_ = 0;
+    mutable std::mutex faultMutex_;
+    QString lastPassFault_; // faultMutex_
 
     // Pass data read from the recorded files.
     ProfileList leftProfiles_;
@@ -256,11 +287,12 @@ private:
     int mirrorHeight_ = 1000;
     int mirrorBand_ = 600;
     int distanceSensorReference_ = 20000;
-    int frontReference_ = 20000;
+    std::atomic<int> frontReference_ = 20000;
     int carWindowLength_ = 320;
     int leftX_ = 6000, leftY_ = 4500, rightX_ = 6000, rightY_ = 4500;
     std::atomic<bool> kingpinEnabled_ = false;
-    std::optional<int> measureStartOverride_;
+    static constexpr int kNoOverride = INT_MIN;
+    std::atomic<int> measureStartOverride_ = kNoOverride;
 
     // Results.
     float width_ = 0, height_ = 0, length_ = 0;
@@ -272,7 +304,7 @@ private:
     std::string imageName_;
     QString imageDirectory_;
     // Used only on the thread running ProcessPass, one pass at a time.
-    std::unique_ptr<sys::OffscreenRenderer> imageRenderer_;
+    std::unique_ptr<render::OffscreenRenderer> imageRenderer_;
 
     ProcessWaits waits_;
     Sleeper sleeper_;

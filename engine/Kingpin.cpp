@@ -1,8 +1,8 @@
 // Kingpin position of a semi-trailer from the light-curtain recording "Pin.rec".
 #include "engine/Kestran.h"
 
-#include "engine/ConsoleOut.h"
-#include "engine/TextFields.h"
+#include "pass/ConsoleOut.h"
+#include "pass/TextFields.h"
 
 #include <QFile>
 

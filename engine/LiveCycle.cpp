@@ -2,12 +2,13 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/ProfileIni.h"
-#include "engine/BackgroundFile.h"
 #include "engine/Kestran.h"
 #include "engine/Log.h"
-#include "engine/RecordFormat.h"
+#include "pass/BackgroundFile.h"
+#include "pass/RecordFormat.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -321,8 +322,46 @@ bool Kestran::UpdatePassage(SideScannerDevice& scanner, int window)
 
 bool Kestran::SideLinkLost(SideScannerDevice& scanner)
 {
-    (scanner.isLeft() ? leftObjectIn_ : rightObjectIn_).clear();
+    const bool left = scanner.isLeft();
+    if (vehicleIn_)
+        failPassage(left ? QStringLiteral("左侧雷达连接中断，测量不成功！")
+                         : QStringLiteral("右侧雷达连接中断，测量不成功！"),
+                    QStringLiteral("the %1 lost its link during the passage").arg(sideName(left)));
+    (left ? leftObjectIn_ : rightObjectIn_).clear();
     return updateVehicleIn();
+}
+
+const DeviceLink* Kestran::distanceSource() const
+{
+    if (distanceSensorPresent_ && devices_.distanceSensor)
+        return devices_.distanceSensor.get();
+    return devices_.front.get();
+}
+
+void Kestran::failPassage(const QString& operatorText, const QString& reason)
+{
+    if (!passFault_)
+        passFault_ = std::pair{operatorText, reason};
+}
+
+bool Kestran::failedPassEnds()
+{
+    const auto [text, reason] = passFault_.value_or(std::pair{QString(), QString()});
+    passFault_.reset();
+    qCWarning(lcEngine).noquote() << "the pass" << recordPrefix_ << "failed:" << reason;
+    {
+        std::lock_guard lock(faultMutex_);
+        lastPassFault_ = reason;
+    }
+    emit Processing(text);
+    emit DataError();
+    return false;
+}
+
+QString Kestran::PassFault() const
+{
+    std::lock_guard lock(faultMutex_);
+    return lastPassFault_;
 }
 
 bool Kestran::updateVehicleIn()
@@ -335,10 +374,31 @@ bool Kestran::updateVehicleIn()
     SideScannerDevice* right = devices_.right.get();
     FrontScannerDevice* front = devices_.front.get();
     LightCurtainDevice* curtain = kingpinEnabled_ ? devices_.lightCurtain.get() : nullptr;
+    const DeviceLink* source = distanceSource();
+    const QString lostSource = distanceSensorPresent_ ? QStringLiteral("测距仪连接中断，测量不成功！")
+                                                      : QStringLiteral("前置雷达连接中断，测量不成功！");
 
     if (in && !wasIn) {
         emit VehicleIn();
-        recordPrefix_ = MakeRecordPrefix(measureMode_, QDateTime::currentDateTime());
+        {
+            std::lock_guard lock(faultMutex_);
+            lastPassFault_.clear();
+        }
+        livePassage_ = true;
+        passFault_.reset();
+        leftLosses_ = left ? left->linkLosses() : 0;
+        rightLosses_ = right ? right->linkLosses() : 0;
+        sourceLosses_ = source ? source->linkLosses() : 0;
+        for (SideScannerDevice* side : {left, right})
+            if (side && !side->linkUp())
+                failPassage(side->isLeft() ? QStringLiteral("左侧雷达连接中断，测量不成功！")
+                                           : QStringLiteral("右侧雷达连接中断，测量不成功！"),
+                            QStringLiteral("the %1 was not connected").arg(sideName(side->isLeft())));
+        if (source && !source->linkUp())
+            failPassage(lostSource, QStringLiteral("the distance source was not connected"));
+        // A pass never takes the files of an earlier one, e.g. after the clock was set back.
+        recordPrefix_ = NewRecordPrefix(measureMode_, QDateTime::currentDateTime(),
+                                        [](const QString& path) { return QFile::exists(path); });
         for (SideScannerDevice* side : {left, right})
             if (side)
                 side->startRecording(recordPrefix_);
@@ -349,15 +409,27 @@ bool Kestran::updateVehicleIn()
         largestDistance_ = 0;
         smallestDistance_ = 25000;
     } else if (!in && wasIn) {
+        bool recorded = true;
         for (SideScannerDevice* side : {left, right})
             if (side)
-                side->stopRecording();
+                recorded = side->stopRecording() && recorded;
         if (front)
-            front->stopRecording();
+            recorded = front->stopRecording() && recorded;
         if (curtain) {
-            curtain->stopRecording();
+            recorded = curtain->stopRecording() && recorded;
             curtain->setRunning(false);
         }
+        if (!recorded)
+            failPassage(QStringLiteral("测量数据无法保存，测量不成功！"),
+                        QStringLiteral("a recording of the pass could not be written"));
+        if ((left && left->linkLosses() != leftLosses_) || (right && right->linkLosses() != rightLosses_)) {
+            const bool leftLost = left && left->linkLosses() != leftLosses_;
+            failPassage(leftLost ? QStringLiteral("左侧雷达连接中断，测量不成功！")
+                                 : QStringLiteral("右侧雷达连接中断，测量不成功！"),
+                        QStringLiteral("the %1 lost its link during the passage").arg(sideName(leftLost)));
+        }
+        if (source && (source->linkLosses() != sourceLosses_ || !source->linkUp()))
+            failPassage(lostSource, QStringLiteral("the distance source lost its link during the passage"));
         for (SideScannerDevice* side : {left, right})
             if (side)
                 side->stopMeasuring();

@@ -44,6 +44,11 @@ PassReportRecorder::PassReportRecorder(Kestran& engine, QObject* context) : engi
         r.events << "VehicleSpeedIsOverSpeed";
         ended_ = true;
     });
+    connections_ << QObject::connect(&engine, &Kestran::DataError, context, [this, &r] {
+        r.events << "DataError";
+        r.dataError = true;
+        ended_ = true;
+    });
     connections_ << QObject::connect(&engine, &Kestran::Processing, context,
                                      [&r](const QString& info) { r.events << "Processing:" + info; });
     connections_ << QObject::connect(&engine, &Kestran::ScanComplete, context,

@@ -17,9 +17,10 @@ struct PassReport
     QString path;
     int mode = 0;
     QStringList events; // "VehicleOut", "FileReadFailed", "VehicleSpeedIsOverSpeed", "Processing:<text>",
-                        // "ScanComplete"
+                        // "DataError", "ScanComplete"
     bool scanComplete = false;
     bool fileReadFailed = false;
+    bool dataError = false;
     int length = 0, width = 0, height = 0, leftfender = 0, rightfender = 0, cargoboxwidth = 0,
         cargoboxlength = 0;
     std::string imagename;
@@ -49,8 +50,8 @@ public:
     PassReportRecorder& operator=(const PassReportRecorder&) = delete;
 
     const PassReport& report() const { return report_; }
-    // Whether the evaluation has reported its end: ScanComplete, FileReadFailed or
-    // VehicleSpeedIsOverSpeed.
+    // Whether the evaluation has reported its end: ScanComplete, FileReadFailed,
+    // VehicleSpeedIsOverSpeed or DataError.
     bool ended() const { return ended_; }
     PassReport finish();
 

@@ -2,7 +2,7 @@
 // length and the front-based length.
 #include "engine/Kestran.h"
 
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 
 #include <QUuid>
 

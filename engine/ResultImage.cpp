@@ -2,10 +2,10 @@
 // named after the pass's image name.
 #include "engine/ResultImage.h"
 
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/Log.h"
-#include "sys/Jpeg.h"
+#include "pass/ConsoleOut.h"
+#include "render/Jpeg.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +16,10 @@ namespace {
 constexpr int kMinSideViewProfiles = 6;
 
 // Road grid: 100 mm squares, 6 m across the lane and 20 m along it.
-sys::RenderBatch roadGrid()
+render::RenderBatch roadGrid()
 {
-    sys::RenderBatch grid;
-    grid.kind = sys::RenderBatch::Kind::Lines;
+    render::RenderBatch grid;
+    grid.kind = render::RenderBatch::Kind::Lines;
     grid.colour = {0.8f, 0.8f, 0.8f};
     grid.vertices.reserve((60 + 200) * 6);
     auto line = [&grid](float x0, float z0, float x1, float z1) {
@@ -32,7 +32,7 @@ sys::RenderBatch roadGrid()
     return grid;
 }
 
-sys::RenderBatch pointCloud(const ProfileList& left, const ProfileList& right)
+render::RenderBatch pointCloud(const ProfileList& left, const ProfileList& right)
 {
     // Centre of the left pass along the lane; distances are whole millimetres, so the halving
     // truncates.
@@ -47,8 +47,8 @@ sys::RenderBatch pointCloud(const ProfileList& left, const ProfileList& right)
         for (const ScanProfile& p : *list)
             count += p.points.size();
 
-    sys::RenderBatch cloud;
-    cloud.kind = sys::RenderBatch::Kind::Points;
+    render::RenderBatch cloud;
+    cloud.kind = render::RenderBatch::Kind::Points;
     cloud.colour = {0, 0, 1};
     cloud.vertices.reserve(count * 3);
     for (const ProfileList* list : {&left, &right})
@@ -60,22 +60,22 @@ sys::RenderBatch pointCloud(const ProfileList& left, const ProfileList& right)
     return cloud;
 }
 
-const char* failureText(sys::RenderStatus status)
+const char* failureText(render::RenderStatus status)
 {
     switch (status) {
-    case sys::RenderStatus::NoDeviceContext:
+    case render::RenderStatus::NoDeviceContext:
         return "Could not create memory device context";
-    case sys::RenderStatus::NoBitmap:
+    case render::RenderStatus::NoBitmap:
         return "Could not create bitmap";
-    case sys::RenderStatus::BitmapNotSelected:
+    case render::RenderStatus::BitmapNotSelected:
         return "Could not select bitmap into DC";
-    case sys::RenderStatus::NoPixelFormat:
+    case render::RenderStatus::NoPixelFormat:
         return "Pixel format selection failed";
-    case sys::RenderStatus::PixelFormatNotSet:
+    case render::RenderStatus::PixelFormatNotSet:
         return "Pixel format set failed";
-    case sys::RenderStatus::NoGlContext:
+    case render::RenderStatus::NoGlContext:
         return "OpenGL resource context creation failed";
-    case sys::RenderStatus::Ok:
+    case render::RenderStatus::Ok:
         break;
     }
     return "";
@@ -83,10 +83,10 @@ const char* failureText(sys::RenderStatus status)
 
 } // namespace
 
-sys::RenderScene ResultImageScene(bool sideView, float length, float height, const ProfileList& left,
-                                  const ProfileList& right)
+render::RenderScene ResultImageScene(bool sideView, float length, float height, const ProfileList& left,
+                                     const ProfileList& right)
 {
-    sys::RenderScene scene;
+    render::RenderScene scene;
     scene.width = 1024;
     scene.height = 768;
     scene.background = {1, 1, 1};
@@ -99,8 +99,8 @@ sys::RenderScene ResultImageScene(bool sideView, float length, float height, con
     const float h = height;
     scene.camera =
         sideView
-            ? sys::RenderCamera{40, 1.333, 1, 30000, {l * 0.45f / 0.364f, h, 0}, {0, h / 2, 0}, {0, 1, 0}}
-            : sys::RenderCamera{40, 1.333, 1, 30000, {0, l * 0.5f / 0.364f, 0}, {0, h / 2, 0}, {-1, 0, 0}};
+            ? render::RenderCamera{40, 1.333, 1, 30000, {l * 0.45f / 0.364f, h, 0}, {0, h / 2, 0}, {0, 1, 0}}
+            : render::RenderCamera{40, 1.333, 1, 30000, {0, l * 0.5f / 0.364f, 0}, {0, h / 2, 0}, {-1, 0, 0}};
     scene.batches.push_back(roadGrid());
     scene.batches.push_back(pointCloud(left, right));
     return scene;
@@ -112,18 +112,18 @@ bool Kestran::RenderResultImage(bool sideView)
     if (imageDirectory_.isEmpty())
         return false;
 
-    const sys::RenderScene scene =
+    const render::RenderScene scene =
         ResultImageScene(sideView, length_, height_, leftProfiles_, rightProfiles_);
-    sys::RgbPicture picture;
-    const sys::RenderStatus status = imageRenderer_->Render(scene, picture);
-    if (status != sys::RenderStatus::Ok) {
+    render::RgbPicture picture;
+    const render::RenderStatus status = imageRenderer_->Render(scene, picture);
+    if (status != render::RenderStatus::Ok) {
         ConsoleOut(failureText(status));
         return false;
     }
 
     const QString name = QString::fromStdString(imageName_) + (sideView ? "_1.jpg" : "_2.jpg");
     const QString path = QDir(imageDirectory_).filePath(name);
-    if (!sys::SaveBitmapAsJpeg(picture, QFile::encodeName(path).toStdString())) {
+    if (!render::SaveBitmapAsJpeg(picture, QFile::encodeName(path).toStdString())) {
         qCDebug(lcEngine) << "result image not written:" << path;
         return false;
     }

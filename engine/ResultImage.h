@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ScanProfile.h"
-#include "sys/OffscreenRenderer.h"
+#include "pass/ScanProfile.h"
+#include "render/OffscreenRenderer.h"
 
 namespace engine {
 
@@ -9,7 +9,7 @@ namespace engine {
 // length is negative) or the top view of every point of both sides over a grid on the road, the
 // vehicle centred along the lane on the first and last left distance (0 without left profiles).
 // The side view stays blank unless the left side holds more than five profiles.
-sys::RenderScene ResultImageScene(bool sideView, float length, float height, const ProfileList& left,
-                                  const ProfileList& right);
+render::RenderScene ResultImageScene(bool sideView, float length, float height, const ProfileList& left,
+                                     const ProfileList& right);
 
 } // namespace engine

@@ -1,7 +1,7 @@
 // Any bytes as a side scanner's background file, then a scan tested against what was loaded.
 #include "FuzzFile.h"
 #include "drivers/scanners/ROD4Scanner.h"
-#include "engine/ConsoleOut.h"
+#include "pass/ConsoleOut.h"
 
 #include <vector>
 

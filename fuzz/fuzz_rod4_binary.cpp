@@ -1,5 +1,6 @@
 // Any bytes as the stream from a scanner in binary output, arriving in pieces into the reader's
-// 1620-byte buffer and decoded telegram by telegram. Byte 0 gives the size of the pieces.
+// 1620-byte buffer and decoded telegram by telegram; every scan telegram is also taken as the
+// acquisition's measurement telegram of the window it names. Byte 0 gives the size of the pieces.
 #include "drivers/rod4/BinaryCodec.h"
 #include "drivers/rod4/ROD4BinaryProtocol.h"
 
@@ -20,6 +21,12 @@ void Check(int result, const BinaryTelegram& t)
     if (result == kBinaryTypeScan) {
         if (t.valueCount != t.values.size() || t.firstBeam < 1 || t.lastBeam < t.firstBeam ||
             t.lastBeam > 529)
+            std::abort();
+        ScanTelegram scan;
+        const int beams = t.lastBeam - t.firstBeam + 1;
+        const bool taken = ScanFromBinaryTelegram(t, t.firstBeam - 1, beams, scan);
+        if (taken != (t.values.size() >= size_t(beams)) ||
+            (taken && scan.block.beams.size() != size_t(beams)))
             std::abort();
     } else if (result == kBinaryType53 || result == kBinaryType54) {
         if (t.values.size() != 2)

@@ -1,7 +1,7 @@
 // Any bytes as a side-scanner file: read, fill and run every analysis on what was read.
 #include "FuzzFile.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
+#include "pass/ConsoleOut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

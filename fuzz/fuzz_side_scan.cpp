@@ -1,7 +1,7 @@
 // Any bytes as a scan telegram's text reaching a measuring side scanner: parsing, the object test and
 // the current profile. The first byte picks the scanner's side and its object threshold.
 #include "drivers/scanners/ROD4Scanner.h"
-#include "engine/ConsoleOut.h"
+#include "pass/ConsoleOut.h"
 
 #include <QCoreApplication>
 

@@ -21,9 +21,10 @@ struct OpenFailure
 };
 
 // Opens kLocalDatabasePath. An existing file is opened as it is (its schema is not inspected; only the
-// record query's index is added when missing); a missing file is created with the tables, the seed
-// accounts, two demonstration records and the station row. The folder must exist. False, with the message for
-// the operator in failure, when the file cannot be opened.
+// record query's index is added when missing); a missing file is created, readable by its owner only,
+// with the tables, the seed accounts, two demonstration records and the station row; a creation that
+// fails leaves no file behind. The folder must exist. False, with the message for the operator in
+// failure, when the file cannot be created or opened.
 bool openLocalDatabase(OpenFailure* failure = nullptr);
 
 } // namespace records

@@ -14,7 +14,7 @@
 namespace records {
 namespace {
 
-void run(QSqlDatabase& db, const char* statement, const QVariantList& values = {})
+bool run(QSqlDatabase& db, const char* statement, const QVariantList& values = {})
 {
     QSqlQuery query(db);
     bool ok = query.prepare(QString::fromUtf8(statement));
@@ -23,6 +23,7 @@ void run(QSqlDatabase& db, const char* statement, const QVariantList& values = {
     ok = ok && query.exec();
     if (!ok)
         qCWarning(lcRecords) << "database set-up statement failed:" << query.lastError().text();
+    return ok;
 }
 
 QVariantList user(int id, const char* name, const char* password, const QString& permission)
@@ -89,31 +90,35 @@ QVariantList texts(std::initializer_list<const char*> values)
 
 } // namespace
 
-void CreateSchemaAndSeed(QSqlDatabase& db)
+bool CreateSchemaAndSeed(QSqlDatabase& db)
 {
     const QString administrator = QStringLiteral("管理员");
     const QString ordinary = QStringLiteral("用户");
+    bool ok = true;
 
-    run(db, sql::CreateUsers);
-    run(db, sql::InsertUser, user(1001, "admin", kAdminDefaultPassword, administrator));
-    run(db, sql::InsertUser, user(1004, "test", kUserDefaultPassword, ordinary));
-    run(db, sql::InsertUser, user(1005, "testg", kUserDefaultPassword, ordinary));
-    run(db, sql::CreateCaliParameter);
-    run(db, sql::CreateMeasure);
+    ok = run(db, sql::CreateUsers) && ok;
+    ok = run(db, sql::InsertUser, user(1001, "admin", kAdminDefaultPassword, administrator)) && ok;
+    ok = run(db, sql::InsertUser, user(1004, "test", kUserDefaultPassword, ordinary)) && ok;
+    ok = run(db, sql::InsertUser, user(1005, "testg", kUserDefaultPassword, ordinary)) && ok;
+    ok = run(db, sql::CreateCaliParameter) && ok;
+    ok = run(db, sql::CreateMeasure) && ok;
     // Side boards and cargo box (standard, measured), then kerb mass, axle distances and count.
-    run(db, sql::InsertMeasure,
-        measureRow({"WW201405220900", "鄂A 12345", "轿车", "LSVAM4187C2184801", "2014-0712 09:00",
-                    "20140712_090000", "张三", true, "01",
-                    texts({"0", "0", "0", "0", "0", "0", "0", "0", "1300", "1310", "2700", "2702", "0", "0",
-                           "0", "0", "0", "0", "1"})}));
-    run(db, sql::InsertMeasure,
-        measureRow({"WW201411020900", "鄂K 68686", "H21 中型普通货车", "LGAX3A136E1012345", "2014-1102 09:00",
-                    "20141102_090000", "XX运输公司", false, "02",
-                    texts({"600", "600", "598", "603", "5000", "2300", "5010", "2295", "4500", "4550", "3800",
-                           "3805", "1350", "1352", "0", "0", nullptr, nullptr, nullptr})}));
-    run(db, sql::CreateMeasureQb);
-    run(db, sql::CreateSetting);
-    run(db, sql::InsertSetting, texts({sql::kSettingRowId, "XX检测站", "01", "201407091010"}));
+    ok = run(db, sql::InsertMeasure,
+             measureRow({"WW201405220900", "鄂A 12345", "轿车", "LSVAM4187C2184801", "2014-0712 09:00",
+                         "20140712_090000", "张三", true, "01",
+                         texts({"0", "0", "0", "0", "0", "0", "0", "0", "1300", "1310", "2700", "2702", "0",
+                                "0", "0", "0", "0", "0", "1"})})) &&
+         ok;
+    ok = run(db, sql::InsertMeasure,
+             measureRow({"WW201411020900", "鄂K 68686", "H21 中型普通货车", "LGAX3A136E1012345",
+                         "2014-1102 09:00", "20141102_090000", "XX运输公司", false, "02",
+                         texts({"600", "600", "598", "603", "5000", "2300", "5010", "2295", "4500", "4550",
+                                "3800", "3805", "1350", "1352", "0", "0", nullptr, nullptr, nullptr})})) &&
+         ok;
+    ok = run(db, sql::CreateMeasureQb) && ok;
+    ok = run(db, sql::CreateSetting) && ok;
+    ok = run(db, sql::InsertSetting, texts({sql::kSettingRowId, "XX检测站", "01", "201407091010"})) && ok;
+    return ok;
 }
 
 } // namespace records

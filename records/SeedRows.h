@@ -9,8 +9,8 @@ namespace records {
 inline constexpr char kAdminDefaultPassword[] = "kestran-admin";
 inline constexpr char kUserDefaultPassword[] = "kestran-user";
 
-// Runs the creation statements and seed inserts in order; their results are ignored, as a half
-// created file is used as it is.
-void CreateSchemaAndSeed(QSqlDatabase& db);
+// Runs the creation statements and seed inserts in order (each one, whatever came before); false when
+// any failed.
+bool CreateSchemaAndSeed(QSqlDatabase& db);
 
 } // namespace records

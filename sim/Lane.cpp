@@ -1,7 +1,10 @@
 #include "sim/Lane.h"
 
-#include "engine/BackgroundFile.h"
+#include "config/SettingsFormats.h"
+#include "pass/BackgroundFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace sim {
@@ -28,7 +31,18 @@ std::vector<int> FrontBackground(const FrontScannerSetup& f)
 
 bool WriteLaneIni(const QString& path, const Lane& lane, QString* error)
 {
-    QSettings ini(path, QSettings::IniFormat);
+    // The station's own format: its GBK texts stay GBK, and a new file is its owner's only (the file
+    // holds passwords).
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (error)
+                *error = QStringLiteral("cannot write %1").arg(path);
+            return false;
+        }
+    }
+    QSettings ini(path, config::StationIniFormat());
     auto set = [&ini](const char* key, int value) { ini.setValue(QLatin1String(key), value); };
     ini.beginGroup(QStringLiteral("Calibration"));
     set("HeightLeft", lane.left.height);

@@ -1,7 +1,8 @@
 #include "sim/LaneModel.h"
 
-#include "engine/BeamTables.h"
-#include "engine/Truncate.h"
+#include "pass/BeamTables.h"
+#include "pass/ObjectTests.h"
+#include "pass/Truncate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace sim {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kBeamStep = 0.006283185; // one beam step in radians, as the drivers use it
 
 enum Channel { LeftChannel = 1, RightChannel = 2, FrontChannel = 3, SweepChannel = 4 };
 
@@ -245,79 +245,20 @@ std::vector<std::uint8_t> LaneModel::LightCurtainFrame(double time) const
 bool DetectSideObject(const SideScannerSetup& side, const std::vector<int>& background,
                       const std::vector<std::uint16_t>& ranges, int minCount)
 {
-    const int n = int(std::min(ranges.size(), background.size()));
-    if (n < 2)
-        return false;
-    const auto& sine = engine::BeamSin();
-    const auto& cosine = engine::BeamCos();
-    const int s = side.startBeam;
-    if (!engine::IsBeamIndex(s) || !engine::IsBeamIndex(s + n - 1))
-        return false;
-    const size_t count0 = size_t(n);
-    std::vector<int> x(count0), y(count0);
-    for (int i = 0; i < n; ++i) {
-        const double r = ranges[size_t(i)];
-        x[size_t(i)] = engine::TruncToInt((side.isLeft ? r : -r) * cosine[s + i] - side.offset);
-        y[size_t(i)] = engine::TruncToInt(side.height - r * sine[s + i]);
-    }
-    auto r = [&ranges](int i) { return (long long)ranges[size_t(i)]; };
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!(background[size_t(i)] - r(i) > 100))
-            continue;
-        bool marked = false;
-        if (i == 0) {
-            const int limit = std::max(engine::TruncToInt(r(1) * kBeamStep / sine[s]),
-                                       engine::TruncToInt(r(1) * kBeamStep / cosine[s + 1]));
-            marked = std::llabs(r(0) - r(1)) < limit;
-        } else if (i == n - 1) {
-            const int limit = std::max(engine::TruncToInt(r(i) * kBeamStep / sine[s + i - 1]),
-                                       engine::TruncToInt(r(i) * kBeamStep / cosine[s + i]));
-            marked = std::llabs(r(i) - r(i - 1)) < limit;
-        } else {
-            // The point lies between its neighbours along the line joining them.
-            const double px = x[size_t(i)], py = y[size_t(i)];
-            const double ax = x[size_t(i - 1)], ay = y[size_t(i - 1)];
-            const double bx = x[size_t(i + 1)], by = y[size_t(i + 1)];
-            marked = (px - ax) * (bx - ax) + (py - ay) * (by - ay) >= 0 &&
-                     (px - bx) * (ax - bx) + (py - by) * (ay - by) >= 0;
-        }
-        if (marked)
-            ++count;
-    }
-    return count >= minCount;
+    engine::BeamWorkspace beams(ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i)
+        beams[i].range = ranges[i];
+    const engine::SideView view{side.isLeft, side.startBeam, side.offset, side.height};
+    return engine::DetectSideObject(beams, view, background, minCount);
 }
 
 std::optional<int> DetectFrontObject(const FrontScannerSetup& front, const std::vector<int>& background,
                                      const std::vector<std::uint16_t>& ranges)
 {
-    const int n = int(std::min(ranges.size(), background.size()));
-    if (n < 2)
-        return std::nullopt;
-    const auto& cosine = engine::BeamCos();
-    auto r = [&ranges](int i) { return double(ranges[size_t(i)]); };
-    int count = 0;
-    int nearest = std::numeric_limits<int>::max();
-    for (int i = 0; i < n; ++i) {
-        if (!(background[size_t(i)] - r(i) > 50))
-            continue;
-        bool marked;
-        if (i == 0)
-            marked = r(0) * kBeamStep > std::fabs(r(0) - r(1));
-        else if (i == n - 1)
-            marked = std::fabs(r(i) * kBeamStep) > std::fabs(r(i) - r(i - 1));
-        else
-            marked = std::fabs(r(i) - r(i + 1)) < r(i) * kBeamStep &&
-                     std::fabs(r(i) - r(i - 1)) < r(i) * kBeamStep;
-        const int k = front.startBeam + i + front.rotation;
-        if (!marked || !engine::IsBeamIndex(k))
-            continue;
-        ++count;
-        nearest = std::min(nearest, engine::TruncToInt(std::fabs(r(i) * cosine[k])));
-    }
-    if (count < front.filterNum)
-        return std::nullopt;
-    return nearest;
+    engine::BeamWorkspace beams(ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i)
+        beams[i].range = ranges[i];
+    return engine::DetectFrontObject(beams, front.startBeam, front.rotation, background, front.filterNum);
 }
 
 std::vector<AxleSensorEvent> LaneModel::AxleSensorEvents() const

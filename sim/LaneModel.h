@@ -97,14 +97,13 @@ private:
     std::vector<int> frontBackground_;
 };
 
-// The side driver's object test: beams clearly in front of the background whose point lies between
-// its neighbours' points (end beams: a small range step). True when at least minCount are found.
-// The driver's later filters only clear flags of beams; they do not change the answer.
+// The side scanners' object test (engine::DetectSideObject, the driver's own) on the ranges of a side
+// scanner's window: true when at least minCount beams are found.
 bool DetectSideObject(const SideScannerSetup& side, const std::vector<int>& background,
                       const std::vector<std::uint16_t>& ranges, int minCount);
 
-// The front driver's object test: the smallest horizontal distance of the marked beams, or nothing
-// when fewer than filterNum beams are marked.
+// The front scanner's object test (engine::DetectFrontObject, the driver's own): the smallest
+// horizontal distance of the marked beams, or nothing when fewer than filterNum beams are marked.
 std::optional<int> DetectFrontObject(const FrontScannerSetup& front, const std::vector<int>& background,
                                      const std::vector<std::uint16_t>& ranges);
 

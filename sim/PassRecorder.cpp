@@ -1,6 +1,6 @@
 #include "sim/PassRecorder.h"
 
-#include "engine/RecordFormat.h"
+#include "pass/RecordFormat.h"
 
 #include <QDir>
 #include <QFile>

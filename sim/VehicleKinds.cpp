@@ -1,6 +1,6 @@
 #include "sim/VehicleKinds.h"
 
-#include "engine/VehicleModes.h"
+#include "pass/VehicleModes.h"
 
 #include <algorithm>
 #include <cmath>

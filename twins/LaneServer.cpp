@@ -623,7 +623,7 @@ bool WriteLaneServerIni(const QString& path, const LaneServer& server, QString* 
     }
     if (!sim::WriteLaneIni(path, server.options().lane, error))
         return false;
-    QSettings ini(path, QSettings::IniFormat);
+    QSettings ini(path, config::StationIniFormat());
     ini.beginGroup(QStringLiteral("TCP"));
     ini.setValue(QStringLiteral("IPLeft"), QString::fromStdString(left.address));
     ini.setValue(QStringLiteral("IPRight"), QString::fromStdString(right.address));

@@ -16,6 +16,9 @@ namespace twins {
 
 namespace {
 
+// A twin held up for longer than this (a machine far too busy) leaves out the scans it missed.
+constexpr double kLongestCatchUpS = 1.0;
+
 constexpr int kMaxPollMs = 20; // how quickly a stop request is seen
 constexpr size_t kMaxQueuedBytes = 1 << 20;
 constexpr int kBacklog = 4;
@@ -159,14 +162,14 @@ std::string Lms511Twin::garbage()
     return bytes;
 }
 
-void Lms511Twin::produceScan()
+void Lms511Twin::produceScan(double takenAt)
 {
     std::string telegram;
     Lms511Faults faults;
     std::uint32_t n = 0;
     {
         std::lock_guard lock(mutex_);
-        telegram = device_.nextScan(options_.onClock ? sys::Now() : device_.scansProduced() * periodS_);
+        telegram = device_.nextScan(options_.onClock ? takenAt : device_.scansProduced() * periodS_);
         n = device_.scansProduced();
         faults = faults_;
     }
@@ -222,12 +225,18 @@ void Lms511Twin::run(const std::atomic<bool>& stopRequested)
             out_ += std::exchange(heldBack_, {});
         wasSending_ = sending;
         if (sending && now >= nextScanAt_) {
-            // Late by more than a scan, the twin catches up by one scan and does not burst.
-            nextScanAt_ = std::max(nextScanAt_ + periodS_, now - periodS_);
+            // Each scan shows the lane at the moment it is due; a twin held up sends the scans it owes
+            // together (held up for long, it leaves them out).
+            if (now - nextScanAt_ > kLongestCatchUpS)
+                nextScanAt_ = now;
+            const double takenAt = nextScanAt_;
+            nextScanAt_ += periodS_;
             if (options_.scanLimit == 0 || scansProduced() < options_.scanLimit)
-                produceScan();
+                produceScan(takenAt);
             else
                 out_ += std::exchange(heldBack_, {}); // the end of the last split telegram
+            if (nextScanAt_ <= now)
+                continue;
         }
         if (out_.size() > kMaxQueuedBytes) {
             qCWarning(lcTwins, "lms511: the client does not read; dropping it");

@@ -72,7 +72,8 @@ private:
     // Reads once and answers; false when nothing was read (the client may be gone).
     bool readPeer();
     void hearLastWordsAndDrop();
-    void produceScan();
+    // The scan taken at `takenAt` (on the clock, or the stream's own time).
+    void produceScan(double takenAt);
     void flush();
     std::string garbage();
 

@@ -88,6 +88,13 @@ std::string Rod4Device::answer(const std::string& command)
     return rod4::Framed(accepted ? command : "?" + command);
 }
 
+std::string Rod4Device::junkTelegram() const
+{
+    if (binary_)
+        return rod4::BinaryPlainTelegram(0x14, {}).value_or(std::string());
+    return rod4::Framed("?junk");
+}
+
 std::string Rod4Device::nextScan(double time)
 {
     ++scanNumber_;

@@ -40,6 +40,11 @@ public:
     // the order they are produced.
     std::string nextScan(double time = 0.0);
     uint32_t scansProduced() const { return scanNumber_; }
+    // Scans taken but never sent (nobody was connected, or the sender fell far behind): the counter
+    // moves on as the scanner's does.
+    void skipScans(uint32_t count) { scanNumber_ += count; }
+    // A well-framed telegram of the current protocol that carries no scan.
+    std::string junkTelegram() const;
     const std::vector<std::string>& commands() const { return commands_; }
     // Segment 1 as [first, end); empty when deleted.
     int firstBeam() const;

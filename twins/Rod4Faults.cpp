@@ -39,6 +39,8 @@ bool ParseRod4Fault(std::string_view text, Rod4Faults& faults)
         f = {};
     } else if (name == "split" && !hasRest) {
         f.split = true;
+    } else if (name == "junk" && !hasRest) {
+        f.junk = true;
     } else if (name == "garbage") {
         const auto n = hasRest ? Count(rest) : std::optional<int>(1);
         if (!n)
@@ -89,6 +91,8 @@ std::string Rod4FaultsText(const Rod4Faults& f)
         add("stall:" + std::to_string(f.stallEvery) + ":" + std::to_string(f.stallMs));
     if (f.stallNext)
         add("stall:once:" + std::to_string(f.stallMs));
+    if (f.junk)
+        add("junk");
     return text.empty() ? "none" : text;
 }
 

@@ -17,6 +17,9 @@ struct Rod4Faults
     int stallMs = 2000;
     bool dropNext = false;
     bool stallNext = false;
+    // Every telegram replaced by a well-framed one that carries no scan (the scanner still counts
+    // its scans): a link that talks but measures nothing.
+    bool junk = false;
 };
 
 // Adds one fault given as text to `faults`:
@@ -25,7 +28,9 @@ struct Rod4Faults
 //   drop[:N]             the connection closed halfway through every Nth telegram; without N (or
 //                        with "once") only through the next one
 //   stall[:N[:MS]]       the stream stopped halfway through every Nth telegram for MS (2000) ms;
-//                        without N (or with "once") only the next one
+//                        without N (or with "once") only the next one; the scans taken meanwhile
+//                        follow when it goes on
+//   junk                 framed telegrams that carry no scan instead of the scans
 //   none                 no fault at all
 // False (and `faults` unchanged) for anything else.
 bool ParseRod4Fault(std::string_view text, Rod4Faults& faults);

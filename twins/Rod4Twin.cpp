@@ -21,6 +21,9 @@ constexpr int kMaxPollMs = 20;       // how quickly a stop request is seen by ru
 constexpr int kIdlePollMs = 60000;   // own thread: stop() wakes it, so it need not look
 constexpr double kSplitGapS = 0.004; // long enough for the halves to arrive in separate reads
 constexpr size_t kMaxQueuedBytes = 1 << 20;
+// A twin held up for longer than this (a machine far too busy) does not send the scans it missed;
+// its counter moves on, as a real scanner's does when it cannot get its telegrams out.
+constexpr double kLongestCatchUpS = 1.0;
 constexpr int kBacklog = 4;
 
 } // namespace
@@ -144,6 +147,14 @@ void Rod4Twin::acceptPeer(int maxPollMs)
     sentOffset_ = 0;
     std::lock_guard lock(mutex_);
     ++connections_;
+    // The scanner scanned on while nobody listened: those scans are gone, its counter moved on.
+    if (wasSending_ && device_.sending()) {
+        const double missed = std::floor((sys::Now() - nextScanAt_) / periodS_);
+        if (missed > 0) {
+            device_.skipScans(uint32_t(missed));
+            nextScanAt_ += missed * periodS_;
+        }
+    }
     qCInfo(lcTwins, "%s: client connected", options_.name.c_str());
 }
 
@@ -238,18 +249,20 @@ std::string Rod4Twin::garbage()
     return bytes;
 }
 
-void Rod4Twin::produceScan(double now)
+void Rod4Twin::produceScan(double takenAt, double now)
 {
     std::string telegram;
     Rod4Faults faults;
     uint32_t n = 0;
     {
         std::lock_guard lock(mutex_);
-        telegram = device_.nextScan(now);
+        telegram = device_.nextScan(takenAt);
         n = device_.scansProduced();
         faults = faults_;
         faults_.dropNext = false;
         faults_.stallNext = false;
+        if (faults.junk)
+            telegram = device_.junkTelegram();
     }
     auto every = [n](int count) { return count > 0 && n % uint32_t(count) == 0; };
     // Where a telegram is cut varies from scan to scan and includes the first few bytes.
@@ -259,10 +272,9 @@ void Rod4Twin::produceScan(double now)
         return;
     }
     if (every(faults.stallEvery) || faults.stallNext) {
-        const double resume = now + faults.stallMs / 1000.0;
+        // The link stalls, the scanner does not: the scans taken meanwhile queue up behind.
         enqueue(telegram.substr(0, cut), now);
-        enqueue(telegram.substr(cut), resume);
-        nextScanAt_ = resume;
+        enqueue(telegram.substr(cut), now + faults.stallMs / 1000.0);
     } else if (faults.split) {
         enqueue(telegram.substr(0, cut), now);
         enqueue(telegram.substr(cut), now + kSplitGapS);
@@ -302,9 +314,18 @@ void Rod4Twin::serve(const std::atomic<bool>& stopRequested, int maxPollMs)
             nextScanAt_ = now;
         wasSending_ = sending;
         if (sending && now >= nextScanAt_) {
-            // Late by more than a scan, the twin catches up by one scan and does not burst.
-            nextScanAt_ = std::max(nextScanAt_ + periodS_, now - periodS_);
-            produceScan(now);
+            // Each scan shows the lane at the moment it is due, however late the twin gets to it; the
+            // scans of a twin held up go out together, as a scanner's telegrams held up on the way.
+            const double due = std::floor((now - nextScanAt_) / periodS_);
+            if (due * periodS_ > kLongestCatchUpS) {
+                std::lock_guard lock(mutex_);
+                device_.skipScans(uint32_t(due));
+                nextScanAt_ += due * periodS_;
+            }
+            while (nextScanAt_ <= now) {
+                produceScan(nextScanAt_, now);
+                nextScanAt_ += periodS_;
+            }
         }
         if (queuedBytes_ > kMaxQueuedBytes) {
             qCWarning(lcTwins, "%s: the client does not read; dropping what is queued",

@@ -27,8 +27,10 @@ struct Rod4TwinOptions
 
 // A simulated ROD4 scanner on a loopback TCP port or on a pseudo-terminal, speaking the scanner's
 // wire protocol (Rod4Device) and sending one telegram per scan at the configured rate while the
-// driver has asked for scans. One TCP client at a time; a dropped client does not reset the
-// scanner (it keeps sending when the next client connects, numbering on).
+// driver has asked for scans. Scan k is taken at a fixed time on the scanner's own clock, whenever
+// the twin gets to send it (a busy machine delays the telegram, not the scan). One TCP client at a
+// time; a dropped client does not reset the scanner (it keeps sending when the next client
+// connects, its counter having moved on by the scans nobody received).
 //
 // Threads: listenTcp/openPty, then start() (own thread) or run() (calling thread). setFaults and
 // the observers may be called from any thread. closeTcp and a new listenTcp only while the twin
@@ -81,7 +83,8 @@ private:
     void dropPeer();
     void readPeer();
     void flush(double now);
-    void produceScan(double now);
+    // The scan taken at `takenAt`, queued to go out from `now` on.
+    void produceScan(double takenAt, double now);
     void enqueue(std::string bytes, double releaseAt, bool closeAfter = false);
     std::string garbage();
     int pollTimeoutMs(double now, int maxPollMs) const;

@@ -19,6 +19,8 @@ namespace twins {
 namespace {
 
 constexpr int kMaxSleepMs = 20; // how quickly a stop request is seen
+// A twin held up for longer than this (a machine far too busy) leaves out the scans it missed.
+constexpr double kLongestCatchUpS = 1.0;
 
 } // namespace
 
@@ -97,7 +99,7 @@ void Rsl430Twin::send(const std::string& datagram)
         ++datagrams_;
 }
 
-void Rsl430Twin::sendScan()
+void Rsl430Twin::sendScan(double takenAt)
 {
     Rsl430Faults faults;
     std::uint32_t n = 0;
@@ -107,7 +109,7 @@ void Rsl430Twin::sendScan()
         n = ++scans_;
     }
     std::array<std::uint16_t, rsl::kScanValues + 1> ranges{};
-    const double time = options_.onClock ? sys::Now() : (n - 1) * periodS_;
+    const double time = options_.onClock ? takenAt : (n - 1) * periodS_;
     options_.ranges(time, 0.0, kStepDegrees, std::span(ranges).first(rsl::kScanValues));
     auto halves = rsl::ScanDatagrams(n, std::span(ranges).first<rsl::kScanValues>());
     auto every = [n](int count) { return count > 0 && n % std::uint32_t(count) == 0; };
@@ -138,10 +140,14 @@ void Rsl430Twin::run(const std::atomic<bool>& stopRequested)
     while (!stopRequested) {
         const double now = sys::Now();
         if (now >= nextScanAt) {
-            // Late by more than a scan, the twin catches up by one scan and does not burst.
-            nextScanAt = std::max(nextScanAt + periodS_, now - periodS_);
+            // Each scan shows the lane at the moment it is due; a twin held up sends the scans it owes
+            // together (held up for long, it leaves them out).
+            if (now - nextScanAt > kLongestCatchUpS)
+                nextScanAt = now;
+            const double takenAt = nextScanAt;
+            nextScanAt += periodS_;
             if (options_.scanLimit == 0 || scansSent() < options_.scanLimit)
-                sendScan();
+                sendScan(takenAt);
             else if (!late_.empty())
                 send(std::exchange(late_, {})); // the held-back half of the last scan
             continue;

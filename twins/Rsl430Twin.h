@@ -60,7 +60,8 @@ public:
     std::uint32_t datagramsSent() const;
 
 private:
-    void sendScan();
+    // The scan taken at `takenAt` (on the clock, or the stream's own time).
+    void sendScan(double takenAt);
     void send(const std::string& datagram);
 
     Rsl430TwinOptions options_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ScanProfile.h"
+#include "pass/ScanProfile.h"
 #include "views/PointCloud.h"
 #include "views/ViewMath.h"
 

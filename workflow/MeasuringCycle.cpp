@@ -1,7 +1,7 @@
 #include "workflow/MeasuringCycle.h"
 
-#include "engine/Devices.h"
 #include "engine/Kestran.h"
+#include "pass/Devices.h"
 #include "sys/WallClock.h"
 #include "workflow/Dialogs.h"
 #include "workflow/Log.h"

@@ -1,6 +1,6 @@
 #include "workflow/VehicleTypes.h"
 
-#include "engine/VehicleModes.h"
+#include "pass/VehicleModes.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -5,10 +5,10 @@
 #include "config/Keys.h"
 #include "config/StationPaths.h"
 #include "drivers/gate/GateDevices.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
-#include "engine/VehicleModes.h"
+#include "pass/ConsoleOut.h"
+#include "pass/VehicleModes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -111,10 +112,11 @@ std::string parseArguments(const QStringList& args, Options& o)
             if (!value(v) || (o.mode = v.toInt(&ok), !ok) || !engine::IsMeasureMode(o.mode))
                 return "--mode needs a measurement mode (0-8 or 15)";
         } else if (a == "--timeout" && o.command == "measure") {
-            if (!value(v) || (o.timeoutS = v.toDouble(&ok), !ok) || o.timeoutS <= 0)
+            if (!value(v) || (o.timeoutS = v.toDouble(&ok), !ok) || !std::isfinite(o.timeoutS) ||
+                o.timeoutS <= 0)
                 return "--timeout needs a number of seconds";
         } else if (a == "--hold" && o.command == "status") {
-            if (!value(v) || (o.holdS = v.toDouble(&ok), !ok) || o.holdS < 0)
+            if (!value(v) || (o.holdS = v.toDouble(&ok), !ok) || !std::isfinite(o.holdS) || o.holdS < 0)
                 return "--hold needs a number of seconds";
         } else if (a == "--images" && o.command == "measure") {
             QString dir;
@@ -151,11 +153,12 @@ bool waitFor(const std::function<bool()>& done, double seconds)
     return true;
 }
 
-std::string scannerJson(const char* name, int state, const scanners::ScanCounters& c,
+std::string scannerJson(const char* name, int state, const scanners::ScanCounters& c, int reconnections,
                         const std::string& extra = {})
 {
     return std::string("\"") + name + "\":{\"state\":" + std::to_string(state) +
-           ",\"scans\":" + std::to_string(c.scans) + ",\"missed\":" + std::to_string(c.missed) + extra + "}";
+           ",\"scans\":" + std::to_string(c.scans) + ",\"missed\":" + std::to_string(c.missed) +
+           ",\"reconnections\":" + std::to_string(reconnections) + extra + "}";
 }
 
 std::string statusJson(gate::GateDevices& lane)
@@ -167,10 +170,15 @@ std::string statusJson(gate::GateDevices& lane)
     out += std::string(",\"leftReady\":") + (kestran.LeftReady() ? "true" : "false");
     out += std::string(",\"rightReady\":") + (kestran.RightReady() ? "true" : "false");
     out += std::string(",\"distanceSensor\":") + (kestran.DistanceSensorPresent() ? "true" : "false");
-    out += "," + scannerJson("left", lane.left()->state(), lane.left()->counters());
-    out += "," + scannerJson("right", lane.right()->state(), lane.right()->counters());
+    out += "," +
+           scannerJson("left", lane.left()->state(), lane.left()->counters(), lane.left()->reconnections());
+    out += "," + scannerJson("right", lane.right()->state(), lane.right()->counters(),
+                             lane.right()->reconnections());
     out += "," + scannerJson("front", lane.front()->state(), lane.front()->counters(),
+                             lane.front()->reconnections(),
                              ",\"distance\":" + std::to_string(lane.front()->distance()));
+    out += ",\"distanceSensorReconnections\":" + std::to_string(lane.distanceSensor()->reconnections());
+    out += ",\"lightCurtainReconnections\":" + std::to_string(lane.lightCurtain()->reconnections());
     return out + "}";
 }
 
@@ -278,6 +286,8 @@ int measure(gate::GateDevices& lane, const Options& options)
         return kPassComplete;
     if (report.fileReadFailed)
         return fail(kPassFailed, "the pass failed: its side files could not be read");
+    if (report.dataError)
+        return fail(kPassFailed, "the pass failed: " + kestran.PassFault().toStdString());
     return fail(kPassFailed, "the pass failed: the vehicle was over the speed limit (" +
                                  std::to_string(int(std::max(report.leftMaxSpeed, report.rightMaxSpeed))) +
                                  " mm/s)");

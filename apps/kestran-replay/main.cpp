@@ -1,11 +1,12 @@
 // kestran-replay: evaluates recorded passes without a lane, as the station's offline test does.
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -71,7 +72,7 @@ std::string parseArguments(const QStringList& args, Options& o)
             o.frontReference = n;
         } else if (a == "--limit") {
             bool ok = false;
-            if (!value(v) || (o.limit = v.toFloat(&ok), !ok))
+            if (!value(v) || (o.limit = v.toFloat(&ok), !ok) || !std::isfinite(*o.limit))
                 return "--limit needs a speed in mm/s";
         } else if (a == "--waits") {
             o.waits = true;

@@ -2,7 +2,7 @@
 #include "apps/lanesim/Commands.h"
 #include "apps/lanesim/OptionValues.h"
 #include "apps/lanesim/SerialTwinCommand.h"
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 #include "twins/OdsTwin.h"
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -65,7 +66,7 @@ QString parse(const QStringList& args, Options& o)
             ok = next(v);
             if (ok)
                 o.speed = v.toDouble(&ok);
-            ok = ok && o.speed > 0;
+            ok = ok && std::isfinite(o.speed) && o.speed > 0;
         } else if (a == "--kingpin") {
             o.kingpin = true;
         } else if (a == "--length") {

@@ -6,6 +6,7 @@
 #include "sys/Poll.h"
 #include "sys/Wake.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -18,7 +19,7 @@ std::optional<double> Decimal(const char* text)
 {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0')
+    if (end == text || *end != '\0' || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -5,7 +5,7 @@
 #include "drivers/frontsensors/Log.h"
 #include "drivers/frontsensors/SweepObjectTest.h"
 #include "drivers/frontsensors/SweepTables.h"
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -63,10 +63,24 @@ int RSL430Socket::socketConnected()
     return 1;
 }
 
+void RSL430Socket::setSenderAddress(const QString& address)
+{
+    sender_ = QHostAddress(address);
+}
+
 void RSL430Socket::socketReadyRead()
 {
     while (socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
+        if (sender_.isNull() ||
+            !datagram.senderAddress().isEqual(sender_, QHostAddress::TolerantConversion)) {
+            // Whoever else sends to the station's port must not move the front distance.
+            if (foreignDatagrams_++ % 1000 == 0)
+                qCWarning(lcFrontSensors).noquote()
+                    << "datagram from" << datagram.senderAddress().toString() << "dropped; the scanner is"
+                    << (sender_.isNull() ? QStringLiteral("not set") : sender_.toString());
+            continue;
+        }
         const QByteArray data = datagram.data();
         int errorPart = 0;
         const rsl::RslOutcome outcome = assembler_.feed(

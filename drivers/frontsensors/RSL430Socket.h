@@ -3,6 +3,7 @@
 #include "drivers/frontsensors/RslCodec.h"
 
 #include <QAbstractSocket>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +17,9 @@ class QUdpSocket;
 // the nearest object's horizontal distance with Scanning (0: nothing in front of the background).
 // A measurement half of the wrong size is reported with SettingError(part) and ends the reading
 // for that notification; the datagrams after it are read at the next one.
+//
+// Only datagrams from the scanner's own address count (setSenderAddress, the station's [TCP]
+// IPFront): anything else that reaches the port is dropped unread.
 //
 // The tested window is value indexes rangeStart ... rangeEnd - 1, rangeEnd from the setting
 // [Calibration] FrontEnd (885 when absent); both bounds are limited to 0 ... 900, the size of the
@@ -34,12 +38,20 @@ public:
     ~RSL430Socket() override;
 
     int port() const { return port_; }
+    // The scanner's address; datagrams from any other address are dropped. An empty or unreadable
+    // address accepts none.
+    void setSenderAddress(const QString& address);
+    // Datagrams dropped because they came from elsewhere.
+    long long foreignDatagrams() const { return foreignDatagrams_; }
     int rangeStart() const { return rangeStart_; }
     int rangeEnd() const { return rangeEnd_; }
     int count() const { return count_; }
     int rotation() const { return rotation_; }
     int highestValue() const { return highestValue_; }
     int distance() const { return distance_; }
+    // The number of the scan put together last: Scanning's listeners learn from it which scan the
+    // distance belongs to.
+    std::uint32_t scanNumber() const { return assembler_.scanNumber(); }
     const std::vector<int>& background() const { return background_; }
     const rsl::RslScan& scan() const { return assembler_.scan(); }
     QAbstractSocket::SocketState state() const;
@@ -72,6 +84,8 @@ public slots:
 private:
     QUdpSocket* socket_;
     int port_;
+    QHostAddress sender_;
+    long long foreignDatagrams_ = 0;
     std::vector<int> background_;
     int rangeStart_ = 0;
     int rangeEnd_ = 0;

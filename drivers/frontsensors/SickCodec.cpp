@@ -29,16 +29,21 @@ int HexInt(const std::vector<std::string>& tokens, size_t index)
 
 void SickTelegramCutter::append(const SickRawBlock& block, std::deque<SickFrame>& frames)
 {
+    // What was held has no ETX after its STX (it would have been cut): the search for an ETX goes on
+    // where the new bytes begin, and the bytes taken are erased once, so that a telegram arriving in
+    // many small reads costs no more than one arriving whole.
+    size_t searched = pending_.size();
     pending_.append(block.bytes);
+    size_t taken = 0;
     for (;;) {
-        const size_t stx = pending_.find(kSickStx);
+        const size_t stx = pending_.find(kSickStx, taken);
         if (stx == std::string::npos) {
-            pending_.clear();
+            taken = pending_.size();
             break;
         }
-        const size_t etx = pending_.find(kSickEtx, stx + 1);
+        const size_t etx = pending_.find(kSickEtx, std::max(stx + 1, searched));
         if (etx == std::string::npos) {
-            pending_.erase(0, stx);
+            taken = stx;
             break;
         }
         const size_t start = pending_.rfind(kSickStx, etx);
@@ -47,8 +52,10 @@ void SickTelegramCutter::append(const SickRawBlock& block, std::deque<SickFrame>
         frame.time = pendingTime_.value_or(block.time);
         pendingTime_.reset();
         frames.push_back(std::move(frame));
-        pending_.erase(0, etx + 1);
+        taken = etx + 1;
+        searched = taken;
     }
+    pending_.erase(0, taken);
     if (pending_.size() > kMaxPendingBytes)
         pending_.clear();
     if (pending_.empty())

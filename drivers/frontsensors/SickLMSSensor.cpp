@@ -128,6 +128,9 @@ void SickLMSSensor::handleScanData(SickFrame& frame)
         qCDebug(lcFrontSensors, "%s: scan data telegram cut short; dropped", qPrintable(name_));
         return;
     }
+    constexpr size_t kScanCounterToken = 8;
+    if (frame.tokens.size() > kScanCounterToken)
+        scanCounter_ = SickHex(frame.tokens[kScanCounterToken]);
     const auto found = frontsensors::SweepObjectDistance(
         frame.channels[DIST1], background_, startIndex_, std::min(endIndex_, kMaxIndex),
         startIndex_ + rotation_, frontsensors::kSickSin, kMinObjectValues);

@@ -4,6 +4,7 @@
 #include "drivers/frontsensors/SickCodec.h"
 #include "drivers/frontsensors/SickDataFile.h"
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     bool buildBackground(int x, int y);
 
     int distance() const { return distance_; }
+    // The scan counter of the last scan-data telegram (its ninth token): Scanning's listeners learn
+    // from it which scan the distance belongs to.
+    std::uint32_t scanCounter() const { return scanCounter_; }
     const std::vector<int>& background() const { return background_; }
     const SickScanConfig& scanConfig() const { return scanConfig_; }
     bool recording() const { return dataFile_.isOpen(); }
@@ -90,6 +94,7 @@ private:
     int count_ = kCount;
     int rotation_ = kRotation;
     int distance_ = 0;
+    std::uint32_t scanCounter_ = 0;
 };
 
 } // namespace pacpus

@@ -1,6 +1,6 @@
 #include "drivers/frontsensors/SweepObjectTest.h"
 
-#include "engine/Truncate.h"
+#include "pass/Truncate.h"
 
 #include <algorithm>
 #include <cmath>

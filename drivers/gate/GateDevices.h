@@ -5,9 +5,9 @@
 #include "drivers/scanners/ScannerWaits.h"
 #include "drivers/serial/CmlReader.h"
 #include "drivers/serial/OdsReader.h"
-#include "engine/Devices.h"
 #include "engine/Kestran.h"
-#include "engine/ProcessWaits.h"
+#include "pass/Devices.h"
+#include "pass/ProcessWaits.h"
 
 // The gate's devices as the station runs them, assembled in one place for the station program,
 // kestran-lane and the tests.

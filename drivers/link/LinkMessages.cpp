@@ -22,7 +22,19 @@ LinkMessageHandler& Handler()
     return handler;
 }
 
+thread_local bool quiet = false;
+
 } // namespace
+
+QuietLinkMessages::QuietLinkMessages() : previous_(quiet)
+{
+    quiet = true;
+}
+
+QuietLinkMessages::~QuietLinkMessages()
+{
+    quiet = previous_;
+}
 
 LinkMessageHandler SetLinkMessageHandler(LinkMessageHandler handler)
 {
@@ -33,6 +45,10 @@ LinkMessageHandler SetLinkMessageHandler(LinkMessageHandler handler)
 
 void NotifyLinkMessage(std::string_view title, std::string_view text)
 {
+    if (quiet) {
+        qCInfo(lcLink, "%.*s: %.*s", int(title.size()), title.data(), int(text.size()), text.data());
+        return;
+    }
     LinkMessageHandler handler;
     {
         std::lock_guard lock(HandlerMutex());

@@ -21,4 +21,19 @@ LinkMessageHandler SetLinkMessageHandler(LinkMessageHandler handler);
 
 void NotifyLinkMessage(std::string_view title, std::string_view text);
 
+// While one of these lives on a thread, the texts that thread's links report are only logged, not
+// handed to the handler: a link that a driver reopens again and again after it was lost must not put
+// up a box at every attempt.
+class QuietLinkMessages
+{
+public:
+    QuietLinkMessages();
+    ~QuietLinkMessages();
+    QuietLinkMessages(const QuietLinkMessages&) = delete;
+    QuietLinkMessages& operator=(const QuietLinkMessages&) = delete;
+
+private:
+    bool previous_;
+};
+
 } // namespace Leuze

@@ -168,4 +168,22 @@ int DecodeBinaryTelegram(uint8_t* buffer, int& held, BinaryTelegram& telegram)
     return t.type;
 }
 
+bool ScanFromBinaryTelegram(const BinaryTelegram& binary, int startBeam, int beamCount,
+                            ScanTelegram& telegram)
+{
+    if (binary.type != kBinaryTypeScan || beamCount < 0 || beamCount > kMaxBeamNumber ||
+        binary.firstBeam != startBeam + 1 || binary.values.size() < size_t(beamCount))
+        return false;
+    // The counter is kept in the int of the ASCII telegram; it wraps like the scanner's 32 bits.
+    telegram.scanNumber = static_cast<int>(binary.scanNumber);
+    telegram.blockCount = 1;
+    ScanBlock& block = telegram.block;
+    block.status = 0;
+    block.beamCount = static_cast<uint16_t>(beamCount);
+    block.beams.assign(static_cast<size_t>(beamCount), TelegramBeam{});
+    for (int i = 0; i < beamCount; ++i)
+        block.beams[size_t(i)].range = binary.values[size_t(i)];
+    return true;
+}
+
 } // namespace Leuze::ROD4

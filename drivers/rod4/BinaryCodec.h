@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/rod4/BinaryTelegram.h"
+#include "drivers/rod4/ScanTelegram.h"
 
 #include <cstdint>
 
@@ -24,5 +25,14 @@ inline constexpr int kBinaryIncomplete = -2;
 // reports kBinaryIncomplete, as the scanner's own software does. Nothing is read outside the buffer.
 // `telegram` is meaningful only when a type byte is returned.
 int DecodeBinaryTelegram(uint8_t* buffer, int& held, BinaryTelegram& telegram);
+
+// A scan telegram (type 0x23) as the measurement telegram of the window startBeam ... startBeam +
+// beamCount - 1 that the acquisition asked the scanner for. The binary telegram numbers its beams
+// from 1 and includes the last one, so the window begins at beam number startBeam + 1. A telegram of
+// another type, of another first beam or with fewer values than the window has beams is refused
+// without touching `telegram`; a longer one gives its first beamCount values (a scanner that counts
+// the window's last beam in sends one more). Every value is a polar range.
+bool ScanFromBinaryTelegram(const BinaryTelegram& binary, int startBeam, int beamCount,
+                            ScanTelegram& telegram);
 
 } // namespace Leuze::ROD4

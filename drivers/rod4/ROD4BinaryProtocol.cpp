@@ -47,4 +47,32 @@ std::unique_ptr<BinaryTelegram> ROD4BinaryProtocol::readTelegram()
     }
 }
 
+bool ROD4BinaryProtocol::pollTelegram(BinaryTelegram& telegram)
+{
+    auto readMore = [this] {
+        if (connection_ == nullptr || held_ == kBufferSize)
+            return false;
+        const int n = connection_->read(reinterpret_cast<char*>(buffer_.get() + held_), kBufferSize - held_);
+        if (n <= 0)
+            return false;
+        held_ += n;
+        return true;
+    };
+    readMore();
+    for (;;) {
+        const int result = DecodeBinaryTelegram(buffer_.get(), held_, telegram);
+        if (result == kBinaryType14 || result == kBinaryTypeScan || result == kBinaryType53 ||
+            result == kBinaryType54)
+            return true;
+        if (result == kBinaryIncomplete && held_ == kBufferSize) {
+            qCWarning(lcRod4, "binary receive buffer full without a complete telegram; %d bytes dropped",
+                      held_);
+            held_ = 0;
+        }
+        // Incomplete, or bytes that held no telegram were dropped: go on with what else has come.
+        if (!readMore())
+            return false;
+    }
+}
+
 } // namespace Leuze::ROD4

@@ -39,6 +39,14 @@ public:
     // up without a complete telegram (the buffer is then emptied: no telegram is that long).
     std::unique_ptr<BinaryTelegram> readTelegram();
 
+    // Reads what has arrived and decodes the next telegram of a known type into `telegram`: true
+    // when one was there. Never waits, so an acquisition loop can wait on its connection itself
+    // (Connection::waitReadable) and look at its run flag in between; call it until it returns
+    // false. Telegrams already received are handed out even after the link has closed.
+    bool pollTelegram(BinaryTelegram& telegram);
+    // Forgets the bytes held (a new connection begins a new stream).
+    void clear() { held_ = 0; }
+
     int bufferedBytes() const { return held_; }
 
 private:

@@ -4,12 +4,13 @@
 #include "config/ProfileIni.h"
 #include "drivers/rod4/AsciiCodec.h"
 #include "drivers/scanners/Log.h"
-#include "engine/BackgroundFile.h"
-#include "engine/BeamTables.h"
-#include "engine/ConsoleOut.h"
-#include "engine/Kestran.h"
-#include "engine/RecordFormat.h"
-#include "engine/Truncate.h"
+#include "pass/BackgroundFile.h"
+#include "pass/BeamTables.h"
+#include "pass/ConsoleOut.h"
+#include "pass/Passage.h"
+#include "pass/RecordFormat.h"
+#include "pass/Truncate.h"
+#include "sys/AtomicFile.h"
 #include "sys/Clock.h"
 #include "sys/Sleep.h"
 
@@ -32,14 +33,14 @@ const char* sideName(bool left)
     return left ? "left scanner" : "right scanner";
 }
 
+// A background file is replaced whole: a station that stops while it is written keeps the old one.
 bool writeBackgroundFile(bool isLeft, const std::string& text)
 {
     const QString path = engine::BackgroundFilePath(isLeft);
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        qCWarning(lcScanners).noquote() << "cannot write" << path;
+    std::string error;
+    if (!sys::WriteFileAtomically(QFile::encodeName(path).toStdString(), text, &error)) {
+        qCWarning(lcScanners).noquote() << "cannot write" << path << ":" << QString::fromStdString(error);
         return false;
     }
     return true;
@@ -48,8 +49,11 @@ bool writeBackgroundFile(bool isLeft, const std::string& text)
 } // namespace
 
 ROD4Scanner::ROD4Scanner(bool isLeft, QObject* parent)
-    : QObject(parent), isLeft_(isLeft), sleeper_(sys::SleepMs)
+    : QObject(parent),
+      acquisition_(sideName(isLeft), isLeft ? AcquisitionRole::Left : AcquisitionRole::Right),
+      isLeft_(isLeft), sleeper_(sys::SleepMs)
 {
+    acquisition_.setSleeper(sleeper_);
 }
 
 ROD4Scanner::~ROD4Scanner()
@@ -74,62 +78,28 @@ void ROD4Scanner::wait(int milliseconds) const
 
 bool ROD4Scanner::connectScanner(bool left)
 {
-    if (thread_.joinable() || connection_)
-        disconnectScanner();
+    acquisition_.disconnect();
     isLeft_ = left;
-    linkSettings_.type = config::ProfileString(keys::connection::Type);
-    linkSettings_.address = config::ProfileString(left ? keys::tcp::IPLeft : keys::tcp::IPRight);
-    linkSettings_.port = config::ProfileInt(keys::tcp::Port);
-    linkSettings_.serialPort =
-        config::ProfileString(left ? keys::serial::ComPortLeft : keys::serial::ComPortRight);
-    linkSettings_.baudRate = config::ProfileInt(keys::serial::Baudrate);
+    LinkSettings link;
+    link.type = config::ProfileString(keys::connection::Type);
+    link.address = config::ProfileString(left ? keys::tcp::IPLeft : keys::tcp::IPRight);
+    link.port = config::ProfileInt(keys::tcp::Port);
+    link.serialPort = config::ProfileString(left ? keys::serial::ComPortLeft : keys::serial::ComPortRight);
+    link.baudRate = config::ProfileInt(keys::serial::Baudrate);
     {
         std::lock_guard lock(modelMutex_);
         height_ = config::ProfileInt(left ? keys::sideDriver::HeightLeft : keys::sideDriver::HeightRight);
         offset_ = config::ProfileInt(left ? keys::sideDriver::OffsetLeft : keys::sideDriver::OffsetRight);
     }
     measureStart_ = config::ProfileInt(keys::sideDriver::MeasureStart);
-
-    std::unique_ptr<Leuze::Connection> link = CreateLink(linkSettings_);
-    link->open();
+    const Rod4Protocol protocol = Rod4ProtocolFromSetting(config::ProfileString(keys::connection::Protocol));
     state_ = engine::kStateConnected;
-    if (!link->isOpen()) {
-        connected_ = false;
-        qCWarning(lcScanners).noquote() << sideName(left) << "cannot connect to" << LinkName(linkSettings_);
-        return false;
-    }
-    connection_ = std::move(link);
-
-    const QString protocol = config::ProfileString(keys::connection::Protocol);
-    if (protocol == QLatin1String("ASCII_POLAR") || protocol == QLatin1String("ASCII_CARTESIAN")) {
-        cartesian_ = protocol == QLatin1String("ASCII_CARTESIAN");
-        asciiProtocol_ = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
-        asciiProtocol_->setConnection(connection_.get());
-    } else {
-        binaryProtocol_ = std::make_unique<Leuze::ROD4::ROD4BinaryProtocol>();
-        binaryProtocol_->setConnection(connection_.get());
-    }
-    connected_ = true;
-    return true;
+    return acquisition_.connect(link, protocol);
 }
 
 void ROD4Scanner::disconnectScanner()
 {
-    if (thread_.joinable())
-        stopAcquisition();
-    if (connection_ && connection_->isOpen()) {
-        // The scanner stops sending whichever protocol was chosen; the command is ASCII either way.
-        Leuze::ROD4::AsciiRemoteProtocol stop;
-        stop.setConnection(connection_.get());
-        stop.sendM(false);
-        wait(waits_.beforeDisconnectMs);
-    }
-    asciiProtocol_.reset();
-    binaryProtocol_.reset();
-    if (connection_)
-        connection_->close();
-    connection_.reset();
-    connected_ = false;
+    acquisition_.disconnect();
 }
 
 void ROD4Scanner::setDistanceSources(engine::DistanceSensorDevice* distanceSensor,
@@ -141,21 +111,9 @@ void ROD4Scanner::setDistanceSources(engine::DistanceSensorDevice* distanceSenso
 
 bool ROD4Scanner::startAcquisition()
 {
-    if (thread_.joinable()) {
-        if (running_)
-            return false;
-        thread_.join(); // a thread that ended on a failed command
-    }
-    if (!connection_ || !connection_->isOpen()) {
-        qCWarning(lcScanners) << sideName(isLeft_) << "has no open link; the acquisition is not started";
+    if (acquisition_.running())
         return false;
-    }
-    if (!asciiProtocol_) {
-        qCWarning(lcScanners) << sideName(isLeft_)
-                              << "reads scans with the ASCII protocol only: set [Connection] Protocol to "
-                                 "ASCII_POLAR or ASCII_CARTESIAN";
-        return false;
-    }
+    int start = 0, end = 0;
     {
         std::lock_guard lock(modelMutex_);
         if (const auto problem = engine::BeamWindowProblem(startBeam_, endBeam_, rotation_)) {
@@ -163,68 +121,39 @@ bool ROD4Scanner::startAcquisition()
             return false;
         }
         acquisitionWindow_ = std::pair{startBeam_, endBeam_};
+        start = startBeam_;
+        end = endBeam_;
     }
-    running_ = true;
-    acquisitionResult_ = kNoResult;
+    const StartUpSequence sequence{
+        waits_.sideAfterStopMs, waits_.afterSegmentMs, waits_.afterConfigureMs, -1, -1, -1, -1};
+    const bool started = acquisition_.start(
+        start, end, sequence,
+        [this](Leuze::ROD4::ScanTelegram& telegram, double scanTime) { processScan(telegram, scanTime); },
+        [this] { linkLost(); });
+    if (!started) {
+        std::lock_guard lock(modelMutex_);
+        acquisitionWindow_.reset();
+        return false;
+    }
     state_ = engine::kStateAcquiring;
-    thread_ = std::thread(&ROD4Scanner::acquisitionThread, this);
     return true;
 }
 
 void ROD4Scanner::stopAcquisition()
 {
-    running_ = false;
+    acquisition_.stop();
     state_ = engine::kStateIdle;
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
-        else
-            thread_.join();
-    }
     std::lock_guard lock(modelMutex_);
     acquisitionWindow_.reset();
 }
 
-std::optional<int> ROD4Scanner::acquisitionResult() const
-{
-    const int result = acquisitionResult_;
-    if (result == kNoResult)
-        return std::nullopt;
-    return result;
-}
-
-void ROD4Scanner::acquisitionThread()
-{
-    PinAcquisitionThread(isLeft_ ? AcquisitionRole::Left : AcquisitionRole::Right);
-    counter_.restart();
-    int start = 0, end = 0;
-    {
-        std::lock_guard lock(modelMutex_);
-        start = acquisitionWindow_->first;
-        end = acquisitionWindow_->second;
-    }
-    const StartUpSequence sequence{
-        waits_.sideAfterStopMs, waits_.afterSegmentMs, waits_.afterConfigureMs, -1, -1, -1, -1};
-    const int started = SendStartUp(*asciiProtocol_, start, end, sequence, running_, sleeper_);
-    if (started != 0) {
-        qCWarning(lcScanners) << sideName(isLeft_) << "ends: a start-up command could not be sent";
-        acquisitionResult_ = started;
-        return;
-    }
-    RunTelegramLoop(
-        *connection_, *asciiProtocol_, running_, waits_.linkPollMs, waits_.linkSilenceMs,
-        [this](const std::string& text) { processTelegram(text); }, [this] { linkLost(); });
-    acquisitionResult_ = asciiProtocol_->sendM(false) ? 0 : -1;
-}
-
 void ROD4Scanner::linkLost()
 {
-    qCWarning(lcScanners).noquote() << sideName(isLeft_) << "lost its link to" << LinkName(linkSettings_)
-                                    << "; it sees nothing more until the devices are started again";
     objectIn_ = false;
     if (state_ != engine::kStateMeasuring || !engine_ || !passageLock_)
         return;
-    // A passage this side keeps open would never end: the other side decides alone from now on.
+    // A passage this side keeps open would never end: the other side decides alone from now on, and
+    // the passage it was part of has failed.
     std::lock_guard passage(*passageLock_);
     if (state_ == engine::kStateMeasuring && !engine_->SideLinkLost(*this))
         engine_->ProcessPass();
@@ -234,40 +163,35 @@ void ROD4Scanner::linkLost()
 
 void ROD4Scanner::processTelegram(const std::string& text)
 {
+    if (!acquisition_.parseText(text, beamCount(), telegram_))
+        return;
+    acquisition_.countScan(telegram_.scanNumber);
+    processScan(telegram_, sys::Now());
+}
+
+void ROD4Scanner::processScan(ScanTelegram& telegram, double scanTime)
+{
+    // The distance of the moment the scan was taken, from the source's own readings.
     std::optional<int> next;
     if (frontScanner_ && frontScanner_->state() == engine::kStateMeasuring)
-        next = frontScanner_->distance();
+        next = frontScanner_->distanceAt(scanTime);
     else if (distanceSensor_)
-        next = distanceSensor_->reading();
+        next = distanceSensor_->readingAt(scanTime);
     if (next) {
         previousDistance_ = distance_;
         distance_ = *next;
-        scanTime_ = sys::Now();
     }
+    scanTime_ = scanTime;
 
-    int beams = 0;
     {
         std::lock_guard lock(modelMutex_);
         if (background_.empty())
             background_.assign(size_t(beamCount_), 0);
-        beams = beamCount_;
-    }
-    // Telegrams of another layout (the scanner's answers to commands, damaged ones) are dropped.
-    const auto form = cartesian_ ? Leuze::ROD4::TelegramForm::Cartesian : Leuze::ROD4::TelegramForm::Polar;
-    if (!Leuze::ROD4::ParseMeasurementTelegram(text, beams, form, telegram_))
-        return;
-    counter_.seen(telegram_.scanNumber);
-    if (cartesian_) {
-        // The tests below work on ranges; a Cartesian telegram carries the point instead.
-        for (Leuze::ROD4::TelegramBeam& b : telegram_.block.beams) {
-            const double r = std::hypot(double(int16_t(b.range)), double(int16_t(b.rawY)));
-            b.range = uint16_t(std::min(engine::TruncToInt(r), 65535));
-        }
     }
 
     switch (state_) {
     case engine::kStateBuildingBackground:
-        if (accumulateBackground(telegram_, kBackgroundSeconds)) {
+        if (accumulateBackground(telegram, kBackgroundSeconds)) {
             emit BackgroundOK();
             wait(waits_.afterBackgroundOkMs);
             int building = engine::kStateBuildingBackground;
@@ -288,7 +212,7 @@ void ROD4Scanner::processTelegram(const std::string& text)
         emit Waiting();
         break;
     case engine::kStateMeasuring:
-        measuringStep(telegram_);
+        measuringStep(telegram);
         break;
     default:
         break; // started, no background chosen yet: nothing to say
@@ -349,7 +273,7 @@ void ROD4Scanner::measuringStep(ScanTelegram& telegram)
     // The other side may have ended the passage (and evaluated it) while this scan waited.
     if (state_ != engine::kStateMeasuring)
         return;
-    const bool inGate = engine_->UpdatePassage(*this, engine::Kestran::kPassageWindow);
+    const bool inGate = engine_->UpdatePassage(*this, engine::Passage::kPassageWindow);
     if (inGate && object) {
         engine_->AppendCurrentProfile(isLeft_);
         if (recording_.isOpen()) {
@@ -397,7 +321,7 @@ bool ROD4Scanner::accumulateBackground(const ScanTelegram& telegram, int seconds
         if (!AccumulateBackground(background_, backgroundFrames_, telegram, seconds * kScansPerSecond))
             return false;
         backgroundReady_ = true;
-        if (connected_)
+        if (acquisition_.connected())
             text = engine::BackgroundFileText(startBeam_, endBeam_, background_);
     }
     if (!text.empty())
@@ -410,7 +334,7 @@ bool ROD4Scanner::saveBackground()
     std::string text;
     {
         std::lock_guard lock(modelMutex_);
-        if (!connected_ || background_.empty())
+        if (!acquisition_.connected() || background_.empty())
             return false;
         text = engine::BackgroundFileText(startBeam_, endBeam_, background_);
     }

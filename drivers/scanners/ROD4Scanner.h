@@ -1,15 +1,13 @@
 #pragma once
 
-#include "drivers/link/Connection.h"
-#include "drivers/rod4/AsciiRemoteProtocol.h"
-#include "drivers/rod4/ROD4BinaryProtocol.h"
 #include "drivers/rod4/ScanTelegram.h"
 #include "drivers/scanners/ObjectTests.h"
 #include "drivers/scanners/RecordingFile.h"
+#include "drivers/scanners/Rod4Acquisition.h"
 #include "drivers/scanners/ScannerLink.h"
 #include "drivers/scanners/ScannerWaits.h"
-#include "engine/Devices.h"
-#include "engine/ProcessWaits.h"
+#include "pass/Devices.h"
+#include "pass/ProcessWaits.h"
 
 #include <QObject>
 #include <QString>
@@ -19,21 +17,21 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace scanners {
 
 // One of the two side laser scanners of the gate. It connects to its ROD4 scanner, runs one
-// acquisition thread that configures the scanner and then handles every scan telegram, keeps the
-// background model of the empty lane and decides with it whether a vehicle is in view; while the
-// station measures, its thread runs the measuring step of the live cycle (detect the object, rebuild
-// the current profile, move the engine's passage state, record the scan).
+// acquisition thread (Rod4Acquisition: ASCII or binary scans, each with the time it was taken, a lost
+// link opened again) that hands it every scan, keeps the background model of the empty lane and
+// decides with it whether a vehicle is in view; while the station measures, its thread runs the
+// measuring step of the live cycle (detect the object, rebuild the current profile with the distance
+// of the scan's own time, move the engine's passage state, record the scan).
 //
 // Threading contract:
 // - The user-interface thread calls everything public except the acquisition thread's own steps
-//   (processTelegram); the engine calls the SideScannerDevice operations from the thread a
+//   (processTelegram, processScan); the engine calls the SideScannerDevice operations from the thread a
 //   passage edge happens on (startRecording, stopRecording, stopMeasuring, copyCurrentProfile,
 //   applyRecordedGeometry). Set-up (connectScanner, the beam setters, setLocks, setDistanceSources,
 //   setEngine, setWaits) happens while the acquisition is stopped.
@@ -64,8 +62,16 @@ public:
     // The owner's critical sections: this side's profile lock and the passage lock both sides share.
     // Without them the scanner tests scans but leaves the engine alone.
     void setLocks(std::mutex* profileLock, std::mutex* passageLock);
-    void setWaits(const ScannerWaits& waits) { waits_ = waits; }
-    void setSleeper(engine::Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+    void setWaits(const ScannerWaits& waits)
+    {
+        waits_ = waits;
+        acquisition_.setWaits(waits);
+    }
+    void setSleeper(engine::Sleeper sleeper)
+    {
+        sleeper_ = sleeper;
+        acquisition_.setSleeper(std::move(sleeper));
+    }
 
     // --- engine::SideScannerDevice ---
     // Reads the link, geometry and threshold settings and opens the link. The state becomes 2
@@ -79,9 +85,9 @@ public:
     void setRotation(int rotation) override;
     void setDistanceSources(engine::DistanceSensorDevice* distanceSensor,
                             engine::FrontScannerDevice* front) override;
-    void setEngine(engine::Kestran* engine) override { engine_ = engine; }
-    // Starts the acquisition thread (state 3). Refused without an open link, without the ASCII
-    // protocol (protocol setting "BINARY") and with a beam window outside the beam tables.
+    void setEngine(engine::Passage* engine) override { engine_ = engine; }
+    // Starts the acquisition thread (state 3). Refused without an open link and with a beam window
+    // outside the beam tables.
     bool startAcquisition() override;
     // Stops the thread after its current telegram and waits for it (state 1).
     void stopAcquisition() override;
@@ -95,21 +101,23 @@ public:
     void startMeasuring() override { state_ = engine::kStateMeasuring; }
     void stopMeasuring() override { state_ = engine::kStateNotMeasuring; }
     void startRecording(const QString& basePath) override;
-    void stopRecording() override { recording_.close(); }
+    bool stopRecording() override { return recording_.finish(); }
 
     int state() const override { return state_; }
     bool isLeft() const override { return isLeft_; }
     bool objectIn() const override { return objectIn_; }
     void copyCurrentProfile(engine::ScanProfile& profile) const override;
+    bool linkUp() const override { return acquisition_.linkUp(); }
+    int linkLosses() const override { return acquisition_.losses(); }
 
     // The calibration page's lateral offset, taken at once.
     void setOffset(int offset);
 
     // --- what the scanner knows ---
-    bool connected() const { return connected_; }
-    bool cartesian() const { return cartesian_; }
-    bool hasBinaryProtocol() const { return binaryProtocol_ != nullptr; }
-    bool isSerialLink() const { return linkSettings_.serial(); }
+    bool connected() const { return acquisition_.connected(); }
+    bool cartesian() const { return connected() && acquisition_.protocol() == Rod4Protocol::AsciiCartesian; }
+    bool hasBinaryProtocol() const { return connected() && acquisition_.protocol() == Rod4Protocol::Binary; }
+    bool isSerialLink() const { return acquisition_.settings().serial(); }
     int startBeam() const;
     int endBeam() const;
     int beamCount() const;
@@ -120,18 +128,23 @@ public:
     bool backgroundReady() const;
     std::vector<int> background() const;
     int distance() const { return distance_; }
+    double scanTime() const { return scanTime_; }
     bool engineFlag() const { return engineFlag_; }
-    ScanCounters counters() const { return counter_.counters(); }
+    ScanCounters counters() const { return acquisition_.counters(); }
+    // Successful reopenings of the link after a loss.
+    int reconnections() const { return acquisition_.reconnections(); }
     // The acquisition thread's result: 0 after a clean stop, -1 when a command failed; empty while
     // it runs or before it ran.
-    std::optional<int> acquisitionResult() const;
+    std::optional<int> acquisitionResult() const { return acquisition_.result(); }
 
     // --- the acquisition thread's steps (public so that tests can feed literal scans) ---
     // Marks the beams of an object; false without a background ready.
     bool detectObject(Leuze::ROD4::ScanTelegram& telegram, int minCount);
     // One scan of a background build from live scans (seconds * 25 scans); true when complete.
     bool accumulateBackground(const Leuze::ROD4::ScanTelegram& telegram, int seconds);
-    // Everything the thread does with one telegram text.
+    // Everything the thread does with one scan taken at `scanTime` (sys::Now).
+    void processScan(Leuze::ROD4::ScanTelegram& telegram, double scanTime);
+    // One telegram text in the protocol's ASCII form, taken now.
     void processTelegram(const std::string& text);
 
 signals:
@@ -141,7 +154,6 @@ signals:
 
 private:
     void wait(int milliseconds) const;
-    void acquisitionThread();
     void linkLost();
     void measuringStep(Leuze::ROD4::ScanTelegram& telegram);
     bool detectLocked(Leuze::ROD4::ScanTelegram& telegram, int minCount);
@@ -157,19 +169,10 @@ private:
     mutable std::mutex ownProfileLock_; // when no owner's lock is given
 
     std::atomic<int> state_{engine::kStateIdle};
-    LinkSettings linkSettings_;
-    std::unique_ptr<Leuze::Connection> connection_;
-    std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> asciiProtocol_;
-    std::unique_ptr<Leuze::ROD4::ROD4BinaryProtocol> binaryProtocol_;
-    bool cartesian_ = false;
-    std::atomic<bool> connected_{false};
+    Rod4Acquisition acquisition_;
     bool isLeft_;
-    std::atomic<bool> running_{false};
-    std::thread thread_;
-    std::atomic<int> acquisitionResult_{kNoResult};
-    static constexpr int kNoResult = 1;
 
-    engine::Kestran* engine_ = nullptr;
+    engine::Passage* engine_ = nullptr;
     engine::DistanceSensorDevice* distanceSensor_ = nullptr;
     engine::FrontScannerDevice* frontScanner_ = nullptr;
 
@@ -190,7 +193,7 @@ private:
     int measureStart_ = 0;
     std::atomic<int> distance_{0};
     int previousDistance_ = 0; // acquisition thread
-    double scanTime_ = 0;      // acquisition thread
+    std::atomic<double> scanTime_{0};
     std::atomic<bool> objectIn_{false};
     std::atomic<bool> engineFlag_{false};
     engine::ScanProfile currentProfile_; // guarded by the profile lock
@@ -200,7 +203,6 @@ private:
     Leuze::ROD4::ScanTelegram telegram_;
     std::vector<std::uint16_t> ranges_;
     std::string line_;
-    ScanCounter counter_;
 
     ScannerWaits waits_;
     engine::Sleeper sleeper_;

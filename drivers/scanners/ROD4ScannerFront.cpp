@@ -7,8 +7,8 @@
 #include "drivers/rod4/AsciiCodec.h"
 #include "drivers/scanners/Log.h"
 #include "drivers/scanners/ObjectTests.h"
-#include "engine/BackgroundFile.h"
-#include "engine/RecordFormat.h"
+#include "pass/BackgroundFile.h"
+#include "pass/RecordFormat.h"
 #include "sys/Clock.h"
 #include "sys/Sleep.h"
 
@@ -19,9 +19,20 @@ namespace scanners {
 namespace keys = config::keys;
 using Leuze::ROD4::ScanTelegram;
 
+namespace {
+
+// How often the link of a SICK or RSL 430 sensor is looked at.
+constexpr int kSensorWatchdogMs = 250;
+
+} // namespace
+
 ROD4ScannerFront::ROD4ScannerFront(QObject* parent, const QString& debugLogPath)
-    : QObject(parent), sleeper_(sys::SleepMs)
+    : QObject(parent), acquisition_("front scanner", AcquisitionRole::Front),
+      sensorWatchdog_(new QTimer(this)), sleeper_(sys::SleepMs)
 {
+    acquisition_.setSleeper(sleeper_);
+    sensorWatchdog_->setInterval(kSensorWatchdogMs);
+    connect(sensorWatchdog_, &QTimer::timeout, this, &ROD4ScannerFront::watchSensor);
     debugLog_ = std::fopen(QFile::encodeName(debugLogPath).constData(), "wb");
     if (!debugLog_)
         qCWarning(lcScanners).noquote() << "front scanner: cannot write its log" << debugLogPath;
@@ -57,37 +68,30 @@ void ROD4ScannerFront::logLine(const QString& text)
 
 bool ROD4ScannerFront::connectScanner()
 {
-    if (thread_.joinable() || connection_ || sickSensor_ || rslSensor_)
+    if (acquisition_.running() || acquisition_.connected() || sickSensor_ || rslSensor_)
         disconnectScanner();
     sickSensor_.reset();
     rslSensor_.reset();
     frontHeight_ = config::ProfileInt(keys::frontDriver::HeightFront);
     filterCount_ = config::ProfileInt(keys::frontDriver::FrontFilterNum);
-    linkSettings_.type = config::ProfileString(keys::connection::Type);
-    linkSettings_.address = address_;
-    linkSettings_.port = port_;
-    linkSettings_.serialPort = config::ProfileString(keys::serial::ComPortFront);
-    linkSettings_.baudRate = config::ProfileInt(keys::serial::Baudrate);
+    LinkSettings link;
+    link.type = config::ProfileString(keys::connection::Type);
+    link.address = address_;
+    link.port = port_;
+    link.serialPort = config::ProfileString(keys::serial::ComPortFront);
+    link.baudRate = config::ProfileInt(keys::serial::Baudrate);
 
-    if (linkSettings_.serial()) {
-        // The front scanner is read over TCP only; a serial link is made but never opened.
-        connection_ = CreateLink(linkSettings_);
+    if (link.serial()) {
+        // The front scanner is read over TCP only; a serial link is never opened.
         connected_ = false;
         qCWarning(lcScanners) << "front scanner: a serial link is not read; the distance sensor stands in";
         return false;
     }
     if (lidarType_ == kLidarRod4) {
-        std::unique_ptr<Leuze::Connection> link = CreateLink(linkSettings_);
-        link->open();
-        if (link->isOpen()) {
-            connection_ = std::move(link);
-            asciiProtocol_ = std::make_unique<Leuze::ROD4::AsciiRemoteProtocol>();
-            asciiProtocol_->setConnection(connection_.get());
-            connected_ = true;
-        } else {
-            connected_ = false;
-            qCWarning(lcScanners).noquote() << "front scanner cannot connect to" << LinkName(linkSettings_);
-        }
+        const Rod4Protocol protocol =
+            Rod4ProtocolFromSetting(config::ProfileString(keys::connection::FrontProtocol));
+        connected_ = acquisition_.connect(link, protocol == Rod4Protocol::Binary ? protocol
+                                                                                 : Rod4Protocol::AsciiPolar);
         state_ = engine::kStateConnected;
         return connected_;
     }
@@ -102,6 +106,7 @@ bool ROD4ScannerFront::connectScanner()
     if (lidarType_ == kLidarRsl430) {
         localAddress_ = config::SettingText(keys::user::LocalIP);
         rslSensor_ = std::make_unique<RSL430Socket>(port_);
+        rslSensor_->setSenderAddress(address_);
         rslSensor_->connectToServer(localAddress_, port_);
         connect(rslSensor_.get(), &RSL430Socket::Scanning, this, &ROD4ScannerFront::SickLMSScanning);
         connect(rslSensor_.get(), &RSL430Socket::SettingError, this, &ROD4ScannerFront::RSLSettingError);
@@ -116,21 +121,13 @@ bool ROD4ScannerFront::connectScanner()
 
 void ROD4ScannerFront::disconnectScanner()
 {
-    if (thread_.joinable())
-        stopAcquisition();
+    acquisition_.disconnect();
+    sensorWatchdog_->stop();
     if (sickSensor_)
         sickSensor_->stopSensor();
     // The port is given back, so that the next connection can bind it again.
     if (rslSensor_)
         rslSensor_->closeSocket();
-    if (connection_ && connection_->isOpen() && asciiProtocol_) {
-        asciiProtocol_->sendM(false);
-        wait(waits_.beforeDisconnectMs);
-    }
-    asciiProtocol_.reset();
-    if (connection_)
-        connection_->close();
-    connection_.reset();
     connected_ = false;
     logLine(QStringLiteral("关闭连接"));
 }
@@ -222,22 +219,22 @@ bool ROD4ScannerFront::buildBackgroundFromGeometry(int x, int y)
 bool ROD4ScannerFront::startAcquisition()
 {
     if (lidarType_ == kLidarSick || lidarType_ == kLidarRsl430) {
-        counter_.restart();
+        if (!sickSensor_ && !rslSensor_)
+            return false;
+        sensorCounter_.restart();
+        sensorClock_.restart();
         if (sickSensor_)
             sickSensor_->startSensor();
-        return sickSensor_ || rslSensor_;
+        // The sensor has its silence limit from now on to deliver its first distance.
+        lastSensorReadingAt_ = sys::Now();
+        sensorUp_ = true;
+        sensorBackoff_.set(waits_.reconnectFirstMs, waits_.reconnectLongestMs);
+        sensorWatchdog_->start();
+        return true;
     }
-    if (lidarType_ != kLidarRod4)
+    if (lidarType_ != kLidarRod4 || acquisition_.running())
         return false;
-    if (thread_.joinable()) {
-        if (running_)
-            return false;
-        thread_.join();
-    }
-    if (!connection_ || !connection_->isOpen() || !asciiProtocol_) {
-        qCWarning(lcScanners) << "front scanner has no open link; the acquisition is not started";
-        return false;
-    }
+    int start = 0, end = 0;
     {
         std::lock_guard lock(modelMutex_);
         if (const auto problem = engine::BeamWindowProblem(startBeam_, endBeam_, rotation_)) {
@@ -245,92 +242,130 @@ bool ROD4ScannerFront::startAcquisition()
             return false;
         }
         acquisitionWindow_ = std::pair{startBeam_, endBeam_};
+        start = startBeam_;
+        end = endBeam_;
     }
-    running_ = true;
-    acquisitionResult_ = kNoResult;
+    const StartUpSequence sequence{
+        waits_.frontAfterStopMs, waits_.afterSegmentMs, waits_.afterConfigureMs, -1, -2, -3, -8};
+    const bool started = acquisition_.start(
+        start, end, sequence,
+        [this](Leuze::ROD4::ScanTelegram& telegram, double scanTime) { processScan(telegram, scanTime); },
+        [] {});
+    if (!started) {
+        std::lock_guard lock(modelMutex_);
+        acquisitionWindow_.reset();
+        return false;
+    }
     state_ = engine::kStateAcquiring;
-    thread_ = std::thread(&ROD4ScannerFront::acquisitionThread, this);
     return true;
 }
 
 void ROD4ScannerFront::stopAcquisition()
 {
-    running_ = false;
+    acquisition_.stop();
+    sensorWatchdog_->stop();
     state_ = engine::kStateIdle;
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
-        else
-            thread_.join();
-    }
     std::lock_guard lock(modelMutex_);
     acquisitionWindow_.reset();
 }
 
-std::optional<int> ROD4ScannerFront::acquisitionResult() const
+ScanCounters ROD4ScannerFront::counters() const
 {
-    const int result = acquisitionResult_;
-    if (result == kNoResult)
-        return std::nullopt;
-    return result;
+    return lidarType_ == kLidarRod4 ? acquisition_.counters() : sensorCounter_.counters();
 }
 
-void ROD4ScannerFront::acquisitionThread()
+int ROD4ScannerFront::reconnections() const
 {
-    PinAcquisitionThread(AcquisitionRole::Front);
-    counter_.restart();
-    int start = 0, end = 0;
-    {
-        std::lock_guard lock(modelMutex_);
-        start = acquisitionWindow_->first;
-        end = acquisitionWindow_->second;
-    }
-    const StartUpSequence sequence{
-        waits_.frontAfterStopMs, waits_.afterSegmentMs, waits_.afterConfigureMs, -1, -2, -3, -8};
-    const int started = SendStartUp(*asciiProtocol_, start, end, sequence, running_, sleeper_);
-    if (started != 0) {
-        qCWarning(lcScanners) << "front scanner ends: start-up command failed with" << started;
-        acquisitionResult_ = started;
+    return acquisition_.reconnections() + sensorReconnections_;
+}
+
+bool ROD4ScannerFront::linkUp() const
+{
+    return lidarType_ == kLidarRod4 ? acquisition_.linkUp() : sensorUp_.load();
+}
+
+int ROD4ScannerFront::linkLosses() const
+{
+    return acquisition_.losses() + sensorLosses_;
+}
+
+void ROD4ScannerFront::watchSensor()
+{
+    const double now = sys::Now();
+    if (sensorUp_) {
+        if (waits_.linkSilenceMs <= 0 || now - lastSensorReadingAt_ <= waits_.linkSilenceMs / 1000.0)
+            return;
+        sensorUp_ = false;
+        ++sensorLosses_;
+        qCWarning(lcScanners).noquote() << "front sensor at" << address_ << "delivered nothing for"
+                                        << waits_.linkSilenceMs << "ms; its link is made again";
+        nextSensorAttemptAt_ = now + sensorBackoff_.next() / 1000.0;
         return;
     }
-    RunTelegramLoop(
-        *connection_, *asciiProtocol_, running_, waits_.linkPollMs, waits_.linkSilenceMs,
-        [this](const std::string& text) { processTelegram(text); },
-        [this] {
-            qCWarning(lcScanners).noquote() << "front scanner lost its link to" << LinkName(linkSettings_)
-                                            << "; its distance stays as it was";
-        });
-    acquisitionResult_ = asciiProtocol_->sendM(false) ? 0 : -1;
+    if (now < nextSensorAttemptAt_)
+        return;
+    reopenSensor();
+    nextSensorAttemptAt_ = now + sensorBackoff_.next() / 1000.0;
+}
+
+void ROD4ScannerFront::reopenSensor()
+{
+    sensorClock_.restart();
+    sensorCounter_.restart();
+    if (sickSensor_) {
+        // A new connection: the sensor logs in and subscribes again once it is up.
+        sickSensor_->stopSensor();
+        sickSensor_->startSensor();
+    }
+    if (rslSensor_) {
+        rslSensor_->closeSocket();
+        rslSensor_->connectToServer(localAddress_, port_);
+    }
+}
+
+int ROD4ScannerFront::distanceAt(double time) const
+{
+    if (const std::optional<int> d = track_.at(time))
+        return *d;
+    return distance_;
 }
 
 void ROD4ScannerFront::processTelegram(const std::string& text)
 {
-    const int beams = beamCount();
-    if (!Leuze::ROD4::ParseMeasurementTelegram(text, beams, Leuze::ROD4::TelegramForm::Polar, telegram_))
+    if (!Leuze::ROD4::ParseMeasurementTelegram(text, beamCount(), Leuze::ROD4::TelegramForm::Polar,
+                                               telegram_))
         return;
-    counter_.seen(telegram_.scanNumber);
+    acquisition_.countScan(telegram_.scanNumber);
+    processScan(telegram_, sys::Now());
+}
 
+void ROD4ScannerFront::processScan(ScanTelegram& telegram, double scanTime)
+{
     switch (state_) {
     case engine::kStateNotMeasuring:
         recording_.close();
         previousDistance_ = distance_ = idleDistance_.load();
+        track_.clear();
         wait(waits_.perScanMs);
         emit Waiting();
         break;
     case engine::kStateMeasuring: {
-        scanTime_ = sys::Now();
+        scanTime_ = scanTime;
         const int previous = distance_;
         previousDistance_ = previous;
-        const std::optional<int> found = findObject(telegram_, filterCount_);
+        const std::optional<int> found = findObject(telegram, filterCount_);
         if (!found) {
             distance_ = previous;
             break;
         }
-        const int published = *found < kShortestDistance ? previous : *found;
+        const bool glitch = *found < kShortestDistance;
+        const int published = glitch ? previous : *found;
         distance_ = published;
+        if (!glitch)
+            track_.add(scanTime, published);
         emit Scanning(published);
         if (recording_.isOpen()) {
-            const auto& b = telegram_.block.beams;
+            const auto& b = telegram.block.beams;
             ranges_.resize(b.size());
             for (size_t i = 0; i < b.size(); ++i)
                 ranges_[i] = b[i].range;
@@ -382,17 +417,33 @@ void ROD4ScannerFront::startRecording(const QString& basePath)
 
 void ROD4ScannerFront::SickLMSScanning(int dist)
 {
-    // The sensors' distances carry no scan number: counted, never missed.
-    counter_.seen(0);
+    const double now = sys::Now();
+    // The time the scan was taken, from the sensor's scan counter where there is a sensor.
+    double takenAt = now;
+    if (sickSensor_)
+        takenAt = sensorClock_.stamp(sickSensor_->scanCounter(), now);
+    else if (rslSensor_)
+        takenAt = sensorClock_.stamp(rslSensor_->scanNumber(), now);
+    lastSensorReadingAt_ = now;
+    if (!sensorUp_) {
+        sensorUp_ = true;
+        ++sensorReconnections_;
+        sensorBackoff_.reset();
+        qCInfo(lcScanners).noquote() << "front sensor at" << address_ << "delivers again";
+    }
+    // The sensors' distances are counted, never missed: a lost one is no scan of the lane's.
+    sensorCounter_.seen(0);
     switch (state_) {
     case engine::kStateNotMeasuring:
         previousDistance_ = distance_ = idleDistance_.load();
+        track_.clear();
         wait(waits_.perScanMs);
         emit Waiting();
         break;
     case engine::kStateMeasuring:
         previousDistance_ = distance_;
         distance_ = dist;
+        track_.add(takenAt, dist);
         emit Scanning(dist);
         break;
     default:

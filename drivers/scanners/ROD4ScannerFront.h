@@ -2,17 +2,20 @@
 
 #include "drivers/frontsensors/RSL430Socket.h"
 #include "drivers/frontsensors/SickLMSSensor.h"
-#include "drivers/link/Connection.h"
-#include "drivers/rod4/AsciiRemoteProtocol.h"
 #include "drivers/rod4/ScanTelegram.h"
 #include "drivers/scanners/RecordingFile.h"
+#include "drivers/scanners/Rod4Acquisition.h"
 #include "drivers/scanners/ScannerLink.h"
 #include "drivers/scanners/ScannerWaits.h"
-#include "engine/Devices.h"
-#include "engine/ProcessWaits.h"
+#include "pass/Devices.h"
+#include "pass/DistanceTrack.h"
+#include "pass/ProcessWaits.h"
+#include "pass/ReconnectBackoff.h"
+#include "pass/ScanClock.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -20,7 +23,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace scanners {
@@ -28,9 +30,15 @@ namespace scanners {
 // The gate's front scanner: it measures the distance from the front of the gate to the vehicle and
 // publishes it while a pass is measured; the side scanners stamp each of their scans with it. The
 // sensor behind it is chosen by [LidarType] Front: 0 a ROD4 scanner driven here (own acquisition
-// thread, ASCII polar telegrams), 2 a SICK LMS511, 3 an RSL 430. For the two latter kinds this class
+// thread, Rod4Acquisition: ASCII polar telegrams, or binary ones with [Connection] FrontProtocol
+// "BINARY"), 2 a SICK LMS511, 3 an RSL 430. For the two latter kinds this class
 // creates the sensor object (drivers/frontsensors) and feeds its distances through SickLMSScanning,
 // keeping the same states; connecting them always succeeds, an unreachable sensor only stays silent.
+// Every distance measured is kept with the time its scan was taken (engine::DistanceTrack, the
+// sensors' scan counters through engine::ScanClock), so that a side scan gets the distance of its own
+// moment (distanceAt). A SICK or RSL 430 sensor that delivers nothing for linkSilenceMs is lost: its
+// connection (the SICK's TCP connection, the RSL 430's socket) is made again with the back-off of the
+// ROD4 links until distances come again.
 //
 // Threading contract:
 // - The user-interface thread calls the set-up, connection, background and state operations; the
@@ -38,14 +46,15 @@ namespace scanners {
 //   sees a passage edge. Set-up happens while the acquisition is stopped.
 // - The ROD4 acquisition thread is the only writer of distance (SickLMSScanning, on the
 //   user-interface thread, for the other kinds); state and distance are single values the side
-//   threads read without a lock.
+//   threads read without a lock; the distance track has its own lock.
 // - modelMutex_ guards the window and the background between the thread (object test, recording
 //   header) and the caller.
 // - Signals are emitted from the acquisition thread (queued to receivers elsewhere) or, for the SICK
 //   and RSL kinds, from the user-interface thread.
 // - The SICK and RSL 430 sensor objects live in the thread that calls connectScanner (the
 //   user-interface thread), which must run an event loop: their sockets deliver there, and
-//   SickLMSScanning, the only writer of distance for those kinds, runs there.
+//   SickLMSScanning, the only writer of distance for those kinds, runs there, as does the watchdog of
+//   their links (a timer of this object).
 class ROD4ScannerFront : public QObject, public engine::FrontScannerDevice
 {
     Q_OBJECT
@@ -61,8 +70,16 @@ public:
                               const QString& debugLogPath = QStringLiteral("FrontDebuginfo.txt"));
     ~ROD4ScannerFront() override;
 
-    void setWaits(const ScannerWaits& waits) { waits_ = waits; }
-    void setSleeper(engine::Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+    void setWaits(const ScannerWaits& waits)
+    {
+        waits_ = waits;
+        acquisition_.setWaits(waits);
+    }
+    void setSleeper(engine::Sleeper sleeper)
+    {
+        sleeper_ = sleeper;
+        acquisition_.setSleeper(std::move(sleeper));
+    }
 
     // --- engine::FrontScannerDevice ---
     bool connectScanner() override;
@@ -72,7 +89,7 @@ public:
     void setRotation(int rotation) override;
     bool buildBackgroundFromGeometry(int x, int y) override;
     void setIdleDistance(int millimetres) override;
-    void setEngine(engine::Kestran* engine) override { engine_ = engine; }
+    void setEngine(engine::Passage* engine) override { engine_ = engine; }
     // Starts the ROD4 acquisition thread (state 3); refused without an open link and with a beam
     // window outside the beam tables. For the SICK kind starts the sensor; for the RSL 430, which
     // sends unasked, succeeds when the sensor exists.
@@ -81,14 +98,19 @@ public:
     void startMeasuring() override { state_ = engine::kStateMeasuring; }
     void stopMeasuring() override { state_ = engine::kStateNotMeasuring; }
     void startRecording(const QString& basePath) override;
-    void stopRecording() override { recording_.close(); }
+    bool stopRecording() override { return recording_.finish(); }
     int state() const override { return state_; }
     int distance() const override { return distance_; }
+    int distanceAt(double time) const override;
+    bool linkUp() const override;
+    int linkLosses() const override;
     // Only the ROD4 kind looks its beams up in the beam tables.
     bool usesBeamWindow() const override { return lidarType_ == kLidarRod4; }
 
     int lidarType() const { return lidarType_; }
     bool connected() const { return connected_; }
+    // Successful reopenings of the sensor's link after a loss.
+    int reconnections() const;
     int frontHeight() const { return frontHeight_; }
     int filterCount() const { return filterCount_; }
     int idleDistance() const { return idleDistance_; }
@@ -99,17 +121,19 @@ public:
     std::vector<int> background() const;
     // Scans received: ROD4 telegrams, or distances from the SICK or RSL 430 sensor (which number
     // nothing here, so none count as missed).
-    ScanCounters counters() const { return counter_.counters(); }
+    ScanCounters counters() const;
     pacpus::SickLMSSensor* sickSensor() const { return sickSensor_.get(); }
     RSL430Socket* rslSensor() const { return rslSensor_.get(); }
     // The acquisition thread's result: 0 after a clean stop; -1 "M-", -2 "DS", -3 "CS", -8 "M+"
     // failed; empty while it runs or before it ran.
-    std::optional<int> acquisitionResult() const;
+    std::optional<int> acquisitionResult() const { return acquisition_.result(); }
 
     // The object test of one scan: with enough object beams the distance becomes the smallest
     // horizontal distance among them. Writes a line to the debug log when there is no background.
     bool detectObject(Leuze::ROD4::ScanTelegram& telegram, int minCount);
-    // Everything the acquisition thread does with one telegram text.
+    // Everything the acquisition thread does with one scan taken at `scanTime` (sys::Now).
+    void processScan(Leuze::ROD4::ScanTelegram& telegram, double scanTime);
+    // One ASCII polar telegram text, taken now.
     void processTelegram(const std::string& text);
 
 public slots:
@@ -124,27 +148,23 @@ signals:
 
 private:
     void wait(int milliseconds) const;
-    void acquisitionThread();
     void logLine(const QString& text);
+    // The SICK and RSL 430 kinds: a sensor silent past its limit is lost and its link made again.
+    void watchSensor();
+    void reopenSensor();
     // The object test against the background; logs a missing background.
     std::optional<int> findObject(Leuze::ROD4::ScanTelegram& telegram, int minCount);
 
     std::atomic<int> state_{engine::kStateIdle};
-    LinkSettings linkSettings_;
-    std::unique_ptr<Leuze::Connection> connection_;
-    std::unique_ptr<Leuze::ROD4::AsciiRemoteProtocol> asciiProtocol_;
+    Rod4Acquisition acquisition_;
     std::unique_ptr<pacpus::SickLMSSensor> sickSensor_;
     std::unique_ptr<RSL430Socket> rslSensor_;
     int lidarType_ = kLidarRod4;
     QString address_;
     int port_ = 0;
     QString localAddress_; // where the RSL 430 sends to: V1.0/LocalIP
-    engine::Kestran* engine_ = nullptr;
+    engine::Passage* engine_ = nullptr;
     std::atomic<bool> connected_{false};
-    std::atomic<bool> running_{false};
-    std::thread thread_;
-    std::atomic<int> acquisitionResult_{kNoResult};
-    static constexpr int kNoResult = 1;
 
     mutable std::mutex modelMutex_;
     std::vector<int> background_; // empty: none
@@ -157,6 +177,7 @@ private:
     std::atomic<int> distance_{0};
     int previousDistance_ = 0;
     double scanTime_ = 0;
+    engine::DistanceTrack track_;
     int frontHeight_ = 3200;
     int filterCount_ = 3;
     std::atomic<int> idleDistance_{21000};
@@ -168,7 +189,16 @@ private:
     Leuze::ROD4::ScanTelegram telegram_;
     std::vector<std::uint16_t> ranges_;
     std::string line_;
-    ScanCounter counter_;
+    // The SICK and RSL 430 kinds (user-interface thread; the atomics are read by the side threads).
+    ScanCounter sensorCounter_;
+    engine::ScanClock sensorClock_;
+    QTimer* sensorWatchdog_;
+    double lastSensorReadingAt_ = 0;
+    double nextSensorAttemptAt_ = 0;
+    engine::ReconnectBackoff sensorBackoff_;
+    std::atomic<bool> sensorUp_{true};
+    std::atomic<int> sensorLosses_{0};
+    std::atomic<int> sensorReconnections_{0};
 
     ScannerWaits waits_;
     engine::Sleeper sleeper_;

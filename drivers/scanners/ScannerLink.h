@@ -1,20 +1,15 @@
 #pragma once
 
 #include "drivers/link/Connection.h"
-#include "drivers/rod4/AsciiRemoteProtocol.h"
-#include "engine/ProcessWaits.h"
 
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
 
-// What the ROD4 acquisition threads of the side and front scanners share: their link, the commands
-// that configure the scanner before the scans flow, the loop that waits for telegrams, the scan
-// counters and the processor a thread runs on.
+// Pieces of the ROD4 acquisition threads of the side and front scanners: their link, the start-up
+// commands' codes, the scan counters and the processor a thread runs on.
 namespace scanners {
 
 // Which link a scanner is reached by: "Connection"/"Type" "SERIAL" (exactly) is a serial port,
@@ -35,8 +30,9 @@ std::unique_ptr<Leuze::Connection> CreateLink(const LinkSettings& settings);
 // "address:port" or the serial port's name, for messages.
 QString LinkName(const LinkSettings& settings);
 
-// The start-up of an acquisition thread: "M-", "DS 1" ... "DS 12", "CS 1 start end 0 0", "M+", with
-// the waits between them, and the code each failing step ends the thread with.
+// The start-up of an acquisition thread: "M-", "DS 1" ... "DS 12", "CS 1 start end 0 0", then "M+"
+// (or "SB+" for binary scans), with the waits between them, and the code each failing step ends the
+// thread with.
 struct StartUpSequence
 {
     int afterStopMs = 0;
@@ -47,21 +43,6 @@ struct StartUpSequence
     int configureFailed = -1;
     int startFailed = -1;
 };
-
-// 0 when every command went out; the failing step's code otherwise. A run flag cleared meanwhile
-// ends the sequence early (with 0: the loop after it does not start either).
-int SendStartUp(Leuze::ROD4::AsciiRemoteProtocol& protocol, int startBeam, int endBeam,
-                const StartUpSequence& sequence, const std::atomic<bool>& running,
-                const engine::Sleeper& sleeper);
-
-// Hands every telegram text to `onTelegram` while `running` holds. When no complete telegram is
-// waiting the thread sleeps on the link (at most pollMs at a time), never spins. A link that stays
-// open but brings no telegram for silenceMs (0: no limit) is closed here. `onLinkLost` is called once
-// when the link is found closed; the loop then goes on sleeping until it is stopped.
-void RunTelegramLoop(Leuze::Connection& link, Leuze::ROD4::AsciiRemoteProtocol& protocol,
-                     const std::atomic<bool>& running, int pollMs, int silenceMs,
-                     const std::function<void(const std::string& text)>& onTelegram,
-                     const std::function<void()>& onLinkLost);
 
 // Scans received and scans missing from the scanner's numbering (it counts every scan it sends) while
 // an acquisition ran.

@@ -5,8 +5,10 @@ namespace scanners {
 // The scanners' fixed waits. In the station they give the scanner time to take each command and the
 // window time to react; tests run without them. linkPollMs is no fixed wait but the longest an
 // acquisition thread sleeps on a silent link before it looks at its run flag again; linkSilenceMs is
-// how long a scanner that streams all the time may say nothing before its link counts as lost (a
-// pulled cable closes nothing, and a side that never ends its passage would hold the lane).
+// how long a scanner that streams all the time may send no scan before its link counts as lost (a
+// pulled cable closes nothing, and a side that never ends its passage would hold the lane). A lost
+// link is opened again after reconnectFirstMs, the wait doubling after each failed attempt up to
+// reconnectLongestMs.
 struct ScannerWaits
 {
     int sideAfterStopMs = 50;            // after "M-" at the side thread's start
@@ -19,11 +21,13 @@ struct ScannerWaits
     int beforeDisconnectMs = 200;        // after the final "M-"
     int linkPollMs = 100;
     int linkSilenceMs = 3000;
+    int reconnectFirstMs = 1000;
+    int reconnectLongestMs = 10000;
 
     // No fixed waits; the threads still sleep on their links, never spin.
     static ScannerWaits None()
     {
-        ScannerWaits w{0, 0, 0, 0, 0, 0, 0, 0, 20, 3000};
+        ScannerWaits w{0, 0, 0, 0, 0, 0, 0, 0, 20, 3000, 1000, 10000};
         return w;
     }
 };

@@ -4,11 +4,14 @@
 #include "config/Keys.h"
 #include "drivers/serial/CmlFrames.h"
 #include "drivers/serial/Log.h"
-#include "engine/RecordFormat.h"
+#include "pass/ReconnectBackoff.h"
+#include "pass/RecordFormat.h"
 #include "sys/Clock.h"
 #include "sys/Sleep.h"
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace serial {
@@ -39,13 +42,7 @@ int CmlReader::initialize()
         comm = port_.get();
     }
 
-    for (const auto frame : cml::ConfigurationFrames()) {
-        for (int i = 0; i < kConfigurationCopies; ++i) {
-            comm->write(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
-            sys::SleepMs(waits_.betweenWritesMs);
-        }
-        sys::SleepMs(waits_.afterConfigurationMs);
-    }
+    configure(*comm);
     {
         std::lock_guard lock(stateMutex_);
         beamStates_.clear();
@@ -66,12 +63,35 @@ int CmlReader::initialize()
     return InitOk;
 }
 
+void CmlReader::configure(cnComm& port) const
+{
+    for (const auto frame : cml::ConfigurationFrames()) {
+        for (int i = 0; i < kConfigurationCopies; ++i) {
+            port.write(reinterpret_cast<const char*>(frame.data()), int(frame.size()));
+            sys::SleepMs(waits_.betweenWritesMs);
+        }
+        sys::SleepMs(waits_.afterConfigurationMs);
+    }
+}
+
 bool CmlReader::openPort()
 {
-    if (!port_->open(portNumber_, kPortSetting))
+    return openPort(*port_);
+}
+
+bool CmlReader::openPort(cnComm& port) const
+{
+    if (!port.open(portNumber_, kPortSetting))
         return false;
-    port_->setBufferSizes(kInQueue, kOutQueue);
+    port.setBufferSizes(kInQueue, kOutQueue);
     return true;
+}
+
+bool CmlReader::pause(int milliseconds) const
+{
+    for (int slept = 0; slept < milliseconds && running_; slept += kReadWaitMs)
+        sys::SleepMs(std::min(kReadWaitMs, milliseconds - slept));
+    return running_;
 }
 
 void CmlReader::joinReader()
@@ -181,23 +201,48 @@ void CmlReader::setDistanceProbe(DistanceProbe probe)
     probe_ = std::move(probe);
 }
 
+void CmlReader::recordingFailed(const char* what)
+{
+    if (!recordingFailed_)
+        qCWarning(lcSerial, "light curtain recording %s: %s (%s); the pass is incomplete",
+                  recording_ ? qPrintable(recording_->fileName()) : "", what,
+                  recording_ ? qPrintable(recording_->errorString()) : "");
+    recordingFailed_ = true;
+}
+
+void CmlReader::closeRecording()
+{
+    if (!recording_)
+        return;
+    if (!recording_->flush())
+        recordingFailed("cannot write its lines");
+    recording_->close();
+    if (recording_->error() != QFileDevice::NoError)
+        recordingFailed("cannot close it");
+    recording_.reset();
+}
+
 void CmlReader::startRecording(const QString& basePath)
 {
     auto file = std::make_unique<QFile>(basePath + QStringLiteral("Pin.rec"));
     std::lock_guard lock(recordingMutex_);
-    recording_.reset();
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    closeRecording();
+    recordingFailed_ = false;
+    // An earlier pass of the same name keeps its file.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         qCWarning(lcSerial, "cannot record the light curtain into %s: %s", qPrintable(file->fileName()),
                   qPrintable(file->errorString()));
+        recordingFailed_ = true;
         return;
     }
     recording_ = std::move(file);
 }
 
-void CmlReader::stopRecording()
+bool CmlReader::stopRecording()
 {
     std::lock_guard lock(recordingMutex_);
-    recording_.reset();
+    closeRecording();
+    return !std::exchange(recordingFailed_, false);
 }
 
 bool CmlReader::isRecording() const
@@ -230,11 +275,38 @@ void CmlReader::readLoop(cnComm* port, DistanceProbe probe)
     std::vector<std::uint8_t> beams;
     cml::FrameCutter cutter;
     cml::ReadArrivals arrivals;
+    double lastFrameAt = sys::Now();
+    bool framesCame = true; // since the port was (re)opened
+    engine::ReconnectBackoff backoff(linkWaits_.reconnectFirstMs, linkWaits_.reconnectLongestMs);
     while (running_) {
+        if (!port->isOpen()) {
+            if (!pause(backoff.next()))
+                break;
+            if (!openPort(*port))
+                continue;
+            // The curtain may have been replaced or restarted: it is set up again.
+            configure(*port);
+            cutter = cml::FrameCutter{};
+            arrivals = cml::ReadArrivals{};
+            lastFrameAt = sys::Now();
+            framesCame = false;
+            ++reconnections_;
+            qCInfo(lcSerial, "light curtain: port %d open again", portNumber_);
+            continue;
+        }
         port->waitReceive(kReadWaitMs);
         const int n = port->read(buffer.data(), unsigned(buffer.size()), kReadWaitMs);
-        if (n <= 0)
+        if (n <= 0) {
+            if (linkWaits_.silenceMs > 0 && sys::Now() - lastFrameAt > linkWaits_.silenceMs / 1000.0) {
+                if (framesCame) {
+                    qCWarning(lcSerial, "light curtain: no frame for %d ms; port %d is lost and opened again",
+                              linkWaits_.silenceMs, portNumber_);
+                    ++losses_;
+                }
+                port->close();
+            }
             continue;
+        }
         if (probe) {
             if (const std::optional<int> d = probe()) {
                 previousDistance_ = distance_.load();
@@ -247,11 +319,14 @@ void CmlReader::readLoop(cnComm* port, DistanceProbe probe)
         if (cutter.Append(std::span(bytes, size_t(n)), rayBytes_, beams)) {
             const cml::ReadArrivals::Stamp arrival = arrivals.At(cutter.FrameOffset());
             decoded(beams, arrival.time, arrival.distance);
+            lastFrameAt = sys::Now();
+            framesCame = true;
+            backoff.reset();
         }
         arrivals.DropBefore(cutter.BufferOffset());
     }
     std::lock_guard lock(recordingMutex_);
-    recording_.reset();
+    closeRecording();
 }
 
 void CmlReader::decoded(const std::vector<std::uint8_t>& beams, double time, int distance)
@@ -269,7 +344,8 @@ void CmlReader::decoded(const std::vector<std::uint8_t>& beams, double time, int
         return;
     std::string line;
     engine::AppendPinLine(line, time, distance, beams.data(), int(beams.size()));
-    recording_->write(line.data(), qint64(line.size()));
+    if (recording_->write(line.data(), qint64(line.size())) != qint64(line.size()))
+        recordingFailed("cannot write a line");
 }
 
 } // namespace serial

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "drivers/serial/SerialLinkWaits.h"
 #include "drivers/serial/cnComm.h"
-#include "engine/Devices.h"
+#include "pass/Devices.h"
 
 #include <QFile>
 #include <QString>
@@ -35,6 +36,9 @@ struct CmlWaits
 // read that brought the frame's first byte: the front scanner's distance while it measures or, while
 // the distance sensor stands in for the front scanner (its port is open), the sensor's reading; at
 // other times the last ones again.
+//
+// While it reads, a curtain that sends no frame for silenceMs (SerialLinkWaits) is lost: the reader
+// closes its port, opens it again with the back-off, sets the curtain up again and reads on.
 //
 // Threads:
 // - initialize, startReading, close, setFrontScanner, setDistanceSensor, setDistanceProbe, setWaits:
@@ -78,10 +82,11 @@ public:
     // True starts the reader (startReading), false asks it to end (stopReading).
     void setRunning(bool running) override;
 
-    // Opens basePath + "Pin.rec" for the lines of the next frames (closing one still open). When
-    // the file cannot be created nothing is recorded (isRecording() tells).
+    // Opens basePath + "Pin.rec", which must not exist yet, for the lines of the next frames (closing
+    // one still open). When the file cannot be created nothing is recorded (isRecording() tells).
     void startRecording(const QString& basePath) override;
-    void stopRecording() override;
+    // False when the recording went wrong: not created, or a line or the closing not written.
+    bool stopRecording() override;
     // The byte 0x04 thirty times, endOfPassGapMs apart.
     void sendEndOfPass() override;
 
@@ -93,6 +98,7 @@ public:
     // Replaces both with a probe of one's own.
     void setDistanceProbe(DistanceProbe probe);
     void setWaits(const CmlWaits& waits) { waits_ = waits; }
+    void setLinkWaits(const SerialLinkWaits& waits) { linkWaits_ = waits; }
 
     std::string beamStates() const;
     bool running() const { return running_; }
@@ -105,16 +111,27 @@ public:
     int interval() const { return interval_; }
     int portNumber() const { return portNumber_; }
     long long framesDecoded() const { return framesDecoded_; }
+    // Losses of the port while reading (no frame for silenceMs) and successful reopenings.
+    int losses() const { return losses_; }
+    int reconnections() const { return reconnections_; }
 
 private:
     bool openPort();
+    bool openPort(cnComm& port) const;
+    // The three set-up frames, each written kConfigurationCopies times.
+    void configure(cnComm& port) const;
+    bool pause(int milliseconds) const;
     void joinReader();
     void updateProbe();
     void readLoop(cnComm* port, DistanceProbe probe);
+    // The recording's closing and its failures; recordingMutex_ held.
+    void closeRecording();
+    void recordingFailed(const char* what);
     // Records a frame with the time and distance of its arrival.
     void decoded(const std::vector<std::uint8_t>& beams, double time, int distance);
 
     CmlWaits waits_;
+    SerialLinkWaits linkWaits_;
     std::atomic<int> rayBytes_{12};
     int interval_ = 5; // kept with the settings, not used by the reader
     int portNumber_ = 0;
@@ -133,12 +150,15 @@ private:
     std::atomic<int> previousDistance_{0};
     std::atomic<double> scanTime_{0};
     std::atomic<long long> framesDecoded_{0};
+    std::atomic<int> losses_{0};
+    std::atomic<int> reconnections_{0};
 
     mutable std::mutex stateMutex_; // guards beamStates_
     std::string beamStates_;
 
-    mutable std::mutex recordingMutex_; // guards recording_
+    mutable std::mutex recordingMutex_; // guards recording_ and recordingFailed_
     std::unique_ptr<QFile> recording_;
+    bool recordingFailed_ = false;
 };
 
 } // namespace serial

@@ -46,8 +46,6 @@ protected:
         const QJsonObject ready = Json(ReadLine(lanesim, QProcess::StandardOutput, 10));
         ASSERT_EQ(ready["event"].toString(), "ready");
         EXPECT_EQ(ready["curtain"].toString(), dir.filePath("ttyCML"));
-        QSettings(dir.filePath("RAR4ezerIdarav.ini"), QSettings::IniFormat)
-            .setValue("LED/LimitVelocity", 1800);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));

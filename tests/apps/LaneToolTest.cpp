@@ -46,9 +46,6 @@ protected:
                                     extra);
         ASSERT_TRUE(lanesim.waitForStarted(5000));
         ASSERT_EQ(Json(ReadLine(lanesim, QProcess::StandardOutput, 10))["event"].toString(), "ready");
-        // The speed of a pass is sensitive to threads held up on a busy machine (LiveLaneTest).
-        QSettings(dir.filePath("RAR4ezerIdarav.ini"), QSettings::IniFormat)
-            .setValue("LED/LimitVelocity", 1800);
     }
     void TearDown() override
     {
@@ -186,6 +183,28 @@ TEST_F(LaneToolTest, StatusReportsTheDevices)
     EXPECT_EQ(status["front"].toObject()["state"].toInt(), 3);
 }
 
+TEST_F(LaneToolTest, StatusCountsTheReconnections)
+{
+    QProcess lane;
+    lane.setWorkingDirectory(dir.path());
+    lane.start(kLane, {"status", "--background", "geometry", "--hold", "4", "--no-waits"});
+    ASSERT_TRUE(lane.waitForStarted(5000));
+    lane.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("devices started") && lane.waitForReadyRead(30000))
+        err += lane.readAllStandardError();
+    ASSERT_TRUE(err.contains("devices started")) << err.toStdString();
+    lanesim.write("fault left drop\n");
+    ASSERT_TRUE(lanesim.waitForBytesWritten(5000));
+    ASSERT_TRUE(lane.waitForFinished(30000));
+    EXPECT_EQ(lane.exitCode(), 0);
+    const QJsonObject status = Json(lane.readAllStandardOutput().trimmed());
+    EXPECT_EQ(status["left"].toObject()["reconnections"].toInt(), 1)
+        << (err + lane.readAllStandardError()).toStdString();
+    EXPECT_EQ(status["right"].toObject()["reconnections"].toInt(), 0);
+    EXPECT_EQ(status["distanceSensorReconnections"].toInt(), 0);
+}
+
 struct ExitCase
 {
     const char* name;
@@ -210,6 +229,8 @@ TEST(LaneToolExit, DeviceAndUsageErrors)
         {"unknown command", {"drive"}, 2, "unknown command"},
         {"bad mode", {"measure", "--mode", "9"}, 2, "--mode needs"},
         {"bad background", {"status", "--background", "sky"}, 2, "--background needs"},
+        {"endless timeout", {"measure", "--timeout", "inf"}, 2, "--timeout needs"},
+        {"hold of no length", {"status", "--hold", "nan"}, 2, "--hold needs"},
         {"no devices",
          {"measure", "--no-waits"},
          2,

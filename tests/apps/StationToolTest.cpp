@@ -1,7 +1,7 @@
 // Runs the built kestran-station and inspects what it leaves with the sqlite3 command-line tool.
+#include "render/Jpeg.h"
 #include "support/PdfTools.h"
 #include "support/TempDir.h"
-#include "sys/Jpeg.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -178,10 +178,10 @@ TEST_F(StationTool, ReportWritesAStoredRecordAsPdf)
     QStringList pictures;
     for (int i = 0; i < 4; ++i) {
         // Four different pictures, so that the PDF cannot share one between them.
-        sys::RgbPicture picture{320, 240,
-                                std::vector<unsigned char>(320 * 240 * 3, (unsigned char)(40 + 50 * i))};
+        render::RgbPicture picture{320, 240,
+                                   std::vector<unsigned char>(320 * 240 * 3, (unsigned char)(40 + 50 * i))};
         const QString path = archive.filePath(QStringLiteral("20141102_090000$_%1.jpg").arg(i + 1));
-        ASSERT_TRUE(sys::SaveBitmapAsJpeg(picture, path.toStdString()));
+        ASSERT_TRUE(render::SaveBitmapAsJpeg(picture, path.toStdString()));
         pictures << path;
     }
     sqlite(

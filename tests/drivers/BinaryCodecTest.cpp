@@ -221,3 +221,52 @@ TEST(BinaryCodec, LeavesFollowingBytesForNextDecode)
 }
 
 } // namespace
+
+namespace {
+
+// A decoded scan telegram as the acquisition's measurement telegram: its window must be the one the
+// acquisition asked for.
+TEST(BinaryCodec, ScanTelegramForTheAcquisitionWindow)
+{
+    BinaryTelegram scan;
+    scan.type = kBinaryTypeScan;
+    scan.scanNumber = 0xFFFFFFF0u;
+    scan.firstBeam = 266; // beam 265, counted from 1
+    scan.lastBeam = 268;
+    scan.values = {4500, 4000, 3998};
+    scan.valueCount = 3;
+    struct Case
+    {
+        const char* name;
+        uint8_t type;
+        int startBeam;
+        int beamCount;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the window asked for", kBinaryTypeScan, 265, 3, true},
+        // A scanner that counts the window's last beam in sends one more; the window's beams are read.
+        {"one beam more than the window", kBinaryTypeScan, 265, 2, true},
+        {"fewer beams than the window", kBinaryTypeScan, 265, 4, false},
+        {"another window", kBinaryTypeScan, 266, 2, false},
+        {"no scan", kBinaryType14, 265, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scan.type = c.type;
+        ScanTelegram t;
+        t.scanNumber = 77;
+        ASSERT_EQ(ScanFromBinaryTelegram(scan, c.startBeam, c.beamCount, t), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(t.scanNumber, 77) << "untouched";
+            continue;
+        }
+        EXPECT_EQ(uint32_t(t.scanNumber), 0xFFFFFFF0u);
+        ASSERT_EQ(t.block.beams.size(), size_t(c.beamCount));
+        EXPECT_EQ(t.block.beamCount, c.beamCount);
+        EXPECT_EQ(t.block.beams[0].range, 4500);
+        EXPECT_EQ(t.block.beams[1].range, 4000);
+    }
+}
+
+} // namespace

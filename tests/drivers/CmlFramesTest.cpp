@@ -1,7 +1,7 @@
 // The light curtain's frame cutter on byte streams written by hand: how frames are recognised, when
 // they are decoded, and what is thrown away.
 #include "drivers/serial/CmlFrames.h"
-#include "engine/RecordFormat.h"
+#include "pass/RecordFormat.h"
 
 #include <gtest/gtest.h>
 

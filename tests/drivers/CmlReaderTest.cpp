@@ -3,8 +3,8 @@
 #include "drivers/serial/CmlReader.h"
 #include "SerialTestSupport.h"
 #include "engine/FakeDevices.h"
-#include "engine/RecordFormat.h"
-#include "engine/TextFields.h"
+#include "pass/RecordFormat.h"
+#include "pass/TextFields.h"
 #include "support/TempDir.h"
 #include "twins/CmlTwin.h"
 
@@ -128,17 +128,19 @@ TEST_F(CmlReaderTest, RecordsEveryFrameAsSentDespiteFaults)
         serve(options);
         ASSERT_EQ(reader_.initialize(), CmlReader::InitOk);
         ASSERT_TRUE(reader_.startReading());
-        reader_.startRecording(dir_.file("pass$"));
+        // Each pass under a name of its own: a recording never writes over an earlier one.
+        const QString prefix = dir_.file(QStringLiteral("pass%1$").arg(&c - cases));
+        reader_.startRecording(prefix);
         ASSERT_TRUE(reader_.isRecording());
         const int firstFrame = twin_->framesSent();
         ASSERT_TRUE(serialtest::WaitFor([&] { return twin_->framesSent() >= firstFrame + 25; }, 5.0));
-        reader_.stopRecording();
+        EXPECT_TRUE(reader_.stopRecording());
         reader_.stopReading();
         const std::vector<std::vector<std::uint8_t>> sent = twin_->sentBeams();
         reader_.close();
         twin_.reset();
 
-        QFile file(dir_.file("pass$Pin.rec"));
+        QFile file(prefix + "Pin.rec");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
         EXPECT_TRUE(content.endsWith("\r\n"));
@@ -274,11 +276,21 @@ TEST_F(CmlReaderTest, EndOfPassAndRestart)
     EXPECT_TRUE(reader_.isOpen());
 }
 
-TEST_F(CmlReaderTest, RecordingThatCannotBeCreatedRecordsNothing)
+TEST_F(CmlReaderTest, RecordingThatCannotBeCreatedRecordsNothingAndSaysSo)
 {
     serve({});
     reader_.startRecording(dir_.file("no/such/folder/x$"));
     EXPECT_FALSE(reader_.isRecording());
+    EXPECT_FALSE(reader_.stopRecording()) << "the pass has no light-curtain recording";
+    EXPECT_TRUE(reader_.stopRecording()) << "nothing was started since";
+
+    dir_.write("earlier$Pin.rec", "an earlier pass\r\n");
+    reader_.startRecording(dir_.file("earlier$"));
+    EXPECT_FALSE(reader_.isRecording());
+    EXPECT_FALSE(reader_.stopRecording());
+    QFile file(dir_.file("earlier$Pin.rec"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "an earlier pass\r\n");
 }
 
 } // namespace

@@ -109,6 +109,34 @@ TEST_F(OdsReaderTest, SilentSensorAndMissingPort)
     EXPECT_FALSE(reader_.running());
 }
 
+// A sensor that falls silent is lost: no reading stands for it until it sends again, and its port is
+// opened again by itself.
+TEST_F(OdsReaderTest, SilentSensorIsLostAndComesBack)
+{
+    serve({});
+    serial::SerialLinkWaits waits;
+    waits.silenceMs = 300;
+    waits.reconnectFirstMs = 100;
+    waits.reconnectLongestMs = 200;
+    reader_.setLinkWaits(waits);
+    ASSERT_TRUE(reader_.start());
+    ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.readings() > 2; }, 5.0));
+    EXPECT_TRUE(reader_.linkUp());
+    EXPECT_EQ(reader_.readingAt(sys::Now()), 25000);
+
+    twins::OdsFaults silent;
+    silent.silent = true;
+    twin_->setFaults(silent);
+    ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.linkLosses() == 1; }, 5.0));
+    EXPECT_FALSE(reader_.reading()) << "a lost sensor reads nothing";
+    EXPECT_FALSE(reader_.readingAt(sys::Now()));
+
+    twin_->setFaults({});
+    ASSERT_TRUE(serialtest::WaitFor([&] { return reader_.reconnections() >= 1 && reader_.linkUp(); }, 5.0));
+    const long long before = reader_.readings();
+    EXPECT_TRUE(serialtest::WaitFor([&] { return reader_.readings() > before + 2; }, 5.0));
+}
+
 TEST_F(OdsReaderTest, ConfiguredPortAndBaudRate)
 {
     serve({});

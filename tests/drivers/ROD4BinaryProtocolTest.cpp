@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using Leuze::ROD4::ROD4BinaryProtocol;
 using testsupport::ConnectedLink;
@@ -99,6 +100,36 @@ TEST_F(BinaryProtocolTest, FullBufferWithoutTelegramIsEmptied)
         t = protocol_.readTelegram();
     ASSERT_TRUE(t);
     EXPECT_EQ(t->type, 0x14);
+}
+
+// The acquisition's poll: what has come, never a wait; the answers to commands in between are no
+// telegrams, and a telegram cut in two comes whole once its rest is there.
+TEST_F(BinaryProtocolTest, PollTakesWhatHasComeAndNeverWaits)
+{
+    Leuze::ROD4::BinaryTelegram t;
+    EXPECT_FALSE(protocol_.pollTelegram(t));
+    ASSERT_TRUE(c_.peer.send("\x02SB+\x03" + kScan + kType14 + kScan.substr(0, 7)));
+    ASSERT_TRUE(c_.link.waitReadable(2000));
+    std::vector<int> types;
+    for (int i = 0; i < 50 && types.size() < 2; ++i) {
+        while (protocol_.pollTelegram(t))
+            types.push_back(t.type);
+        c_.link.waitReadable(20);
+    }
+    EXPECT_EQ(types, (std::vector<int>{0x23, 0x14}));
+    EXPECT_EQ(protocol_.bufferedBytes(), 7);
+    EXPECT_FALSE(protocol_.pollTelegram(t));
+
+    ASSERT_TRUE(c_.peer.send(kScan.substr(7)));
+    ASSERT_TRUE(c_.link.waitReadable(2000));
+    bool whole = false;
+    for (int i = 0; i < 50 && !whole; ++i) {
+        whole = protocol_.pollTelegram(t);
+        c_.link.waitReadable(20);
+    }
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(t.scanNumber, 0x01020304u);
+    EXPECT_EQ(t.values, (std::vector<uint16_t>{4500, 4000}));
 }
 
 TEST_F(BinaryProtocolTest, ClosedLinkEndsTheReadAtOnce)

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ protected:
         socket_ = std::make_unique<RSL430Socket>(0);
         socket_->buildBackground(testsupport::kLaneFrontX, testsupport::kLaneFrontY);
         socket_->connectToServer(QStringLiteral("127.0.0.1"), 0);
+        socket_->setSenderAddress(QStringLiteral("127.0.60.5"));
         ASSERT_EQ(socket_->state(), QAbstractSocket::BoundState);
     }
 
@@ -155,12 +157,23 @@ TEST_F(RslSocketAgainstTwin, DatagramFaults)
     }
 }
 
+// Only the scanner's own datagrams count: anybody else sending to the station's port moves nothing.
+TEST_F(RslSocketAgainstTwin, DatagramsFromElsewhereAreDropped)
+{
+    QSignalSpy scanning(socket_.get(), &RSL430Socket::Scanning);
+    socket_->setSenderAddress(QStringLiteral("127.0.60.6"));
+    startTwin(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket_->foreignDatagrams() == 8; }, 5000));
+    EXPECT_EQ(scanning.count(), 0);
+}
+
 // A wrong-size half ends the reading of its batch; the datagrams behind it are read later, not lost.
 TEST_F(RslSocketAgainstTwin, TheDatagramsBehindAWrongSizeHalfAreReadLater)
 {
     QSignalSpy scanning(socket_.get(), &RSL430Socket::Scanning);
     QSignalSpy errors(socket_.get(), &RSL430Socket::SettingError);
     std::vector<std::uint16_t> ranges(twins::rsl::kScanValues + 1, 30000);
+    socket_->setSenderAddress(QStringLiteral("127.0.0.1"));
     QUdpSocket sender;
     auto send = [&](const std::string& d) {
         sender.writeDatagram(d.data(), qint64(d.size()), QHostAddress::LocalHost, socket_->localPort());

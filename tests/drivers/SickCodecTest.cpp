@@ -64,6 +64,11 @@ TEST(SickCodec, CutsTelegramsOutOfTheStream)
          ""},
         {"two telegrams in one read", {"\x02sRA F\x03\x02sSN G\x03"}, {"\x02sRA F\x03", "\x02sSN G\x03"}, ""},
         {"one byte per read", {"\x02", "s", "S", "N", " ", "H", "\x03"}, {"\x02sSN H\x03"}, ""},
+        {"a broken telegram's remains and the next one's start in separate reads",
+         {"\x02sSN broken", "\x02sSN", " I\x03\x02sRA", " J\x03"},
+         {"\x02sSN I\x03", "\x02sRA J\x03"},
+         ""},
+        {"the ETX alone in its read", {"\x02sSN K", "\x03"}, {"\x02sSN K\x03"}, ""},
     };
     for (const Case& c : cases) {
         SickTelegramCutter cutter;

@@ -2,8 +2,8 @@
 // background commands, measuring on and off, shutdown.
 #include "FakeDevices.h"
 #include "PassFiles.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
 
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 // Stand-ins for the lane's devices behind the engine's device interfaces: each remembers what the
 // engine asked of it and answers as the test sets it up. The real scanners are tested against the
 // scanner twins (tests/scanners); these let the engine's own rules be tested one by one.
-#include "engine/Devices.h"
+#include "pass/Devices.h"
 
 #include <QFile>
 #include <QString>
@@ -22,6 +22,9 @@ struct FakeSide : engine::SideScannerDevice
     int currentState = engine::kStateIdle;
     bool object = false;
     engine::ScanProfile profile;
+    bool recordingSound = true;
+    bool up = true;
+    int losses = 0;
     QStringList calls; // "connect", "start", "record:<prefix>", ...
     std::optional<engine::SideGeometry> recorded;
     int startBeam = 0, endBeam = 0, rotation = 0;
@@ -45,7 +48,7 @@ struct FakeSide : engine::SideScannerDevice
         distanceSensor = ds;
         front = f;
     }
-    void setEngine(engine::Kestran*) override {}
+    void setEngine(engine::Passage*) override {}
     bool startAcquisition() override
     {
         calls << "start";
@@ -79,11 +82,17 @@ struct FakeSide : engine::SideScannerDevice
     void startMeasuring() override { currentState = engine::kStateMeasuring; }
     void stopMeasuring() override { currentState = engine::kStateNotMeasuring; }
     void startRecording(const QString& prefix) override { calls << "record:" + prefix; }
-    void stopRecording() override { calls << "stopRecording"; }
+    bool stopRecording() override
+    {
+        calls << "stopRecording";
+        return recordingSound;
+    }
     int state() const override { return currentState; }
     bool isLeft() const override { return left; }
     bool objectIn() const override { return object; }
     void copyCurrentProfile(engine::ScanProfile& p) const override { p = profile; }
+    bool linkUp() const override { return up; }
+    int linkLosses() const override { return losses; }
 };
 
 struct FakeFront : engine::FrontScannerDevice
@@ -93,6 +102,9 @@ struct FakeFront : engine::FrontScannerDevice
     bool starts = true;
     int currentState = engine::kStateIdle;
     int idle = 0;
+    bool recordingSound = true;
+    bool up = true;
+    int losses = 0;
     QStringList calls;
 
     bool connectScanner() override
@@ -110,7 +122,7 @@ struct FakeFront : engine::FrontScannerDevice
         return true;
     }
     void setIdleDistance(int millimetres) override { idle = millimetres; }
-    void setEngine(engine::Kestran*) override {}
+    void setEngine(engine::Passage*) override {}
     bool startAcquisition() override
     {
         calls << "start";
@@ -126,10 +138,16 @@ struct FakeFront : engine::FrontScannerDevice
     void startMeasuring() override { currentState = engine::kStateMeasuring; }
     void stopMeasuring() override { currentState = engine::kStateNotMeasuring; }
     void startRecording(const QString& prefix) override { calls << "record:" + prefix; }
-    void stopRecording() override { calls << "stopRecording"; }
+    bool stopRecording() override
+    {
+        calls << "stopRecording";
+        return recordingSound;
+    }
     int state() const override { return currentState; }
     int distance() const override { return 0; }
     bool usesBeamWindow() const override { return beamWindow; }
+    bool linkUp() const override { return up; }
+    int linkLosses() const override { return losses; }
 };
 
 struct FakeDistanceSensor : engine::DistanceSensorDevice
@@ -155,7 +173,11 @@ struct FakeLightCurtain : engine::LightCurtainDevice
     void stopReading() override { calls << "stopReading"; }
     void close() override { calls << "close"; }
     void startRecording(const QString& prefix) override { calls << "record:" + prefix; }
-    void stopRecording() override { calls << "stopRecording"; }
+    bool stopRecording() override
+    {
+        calls << "stopRecording";
+        return true;
+    }
     void sendEndOfPass() override { calls << "endOfPass"; }
     void setRunning(bool running) override { calls << QStringLiteral("running:%1").arg(running); }
 };

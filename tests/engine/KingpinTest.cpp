@@ -1,6 +1,6 @@
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
-#include "engine/RecordFormat.h"
+#include "pass/ConsoleOut.h"
+#include "pass/RecordFormat.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,17 @@
 // The passage state of the live cycle: object-in histories, the edges of a passage and what they do to
 // the devices, the profile lists.
 #include "FakeDevices.h"
+#include "PassFiles.h"
 #include "engine/Kestran.h"
+#include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace engine;
 
@@ -165,6 +171,142 @@ TEST_F(LivePassageTest, LostSideNoLongerHoldsThePassage)
     EXPECT_FALSE(kestran.SideLinkLost(*lane.left));
     EXPECT_TRUE(kestran.VehicleWasIn()) << "the loss is the passage's falling edge";
     EXPECT_EQ(lane.left->calls.count("stopRecording"), 1);
+}
+
+// A live passage from its rising edge on the left to its falling edge, evaluated as the scanner's
+// thread does; `during` runs while the vehicle is in the gate, `files` writes the pass's files.
+PassReport LivePass(Kestran& kestran, fakes::FakeLane& lane, PassageLocks& locks,
+                    const std::function<void()>& during,
+                    const std::function<void(const QString&)>& files = {})
+{
+    QObject context;
+    PassReportRecorder recorder(kestran, &context);
+    std::lock_guard passage(locks.passage);
+    lane.left->object = true;
+    kestran.UpdatePassage(*lane.left, Kestran::kPassageWindow);
+    if (during)
+        during();
+    if (files)
+        files(kestran.RecordPrefix());
+    lane.left->object = false;
+    for (int i = 0; i < 29; ++i)
+        kestran.UpdatePassage(*lane.left, Kestran::kPassageWindow);
+    kestran.ProcessPass();
+    return recorder.finish();
+}
+
+TEST_F(LivePassageTest, PassThatCannotBeTrustedEndsWithDataError)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(fakes::FakeLane&)> before; // before the rising edge
+        std::function<void(fakes::FakeLane&)> during; // during the passage
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a side lost its link",
+         {},
+         [](fakes::FakeLane& l) { ++l.left->losses; },
+         "左侧雷达连接中断，测量不成功！"},
+        {"a side lost and came back",
+         {},
+         [](fakes::FakeLane& l) { ++l.right->losses; },
+         "右侧雷达连接中断，测量不成功！"},
+        {"the front scanner lost its link",
+         {},
+         [](fakes::FakeLane& l) { ++l.front->losses; },
+         "前置雷达连接中断，测量不成功！"},
+        {"a side was not connected at the rising edge",
+         [](fakes::FakeLane& l) { l.right->up = false; },
+         {},
+         "右侧雷达连接中断，测量不成功！"},
+        {"a recording could not be written",
+         {},
+         [](fakes::FakeLane& l) { l.front->recordingSound = false; },
+         "测量数据无法保存，测量不成功！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kestran kestran;
+        fakes::FakeLane lane;
+        kestran.SetWaits(ProcessWaits::None());
+        kestran.SetDevices(lane.devices(), &locks.passage);
+        if (c.before)
+            c.before(lane);
+        const PassReport r = LivePass(kestran, lane, locks, [&] {
+            if (c.during)
+                c.during(lane);
+        });
+        EXPECT_EQ(r.events,
+                  (QStringList{"VehicleOut", "Processing:" + QString::fromUtf8(c.text), "DataError"}));
+        EXPECT_FALSE(r.scanComplete);
+        EXPECT_FALSE(kestran.PassFault().isEmpty());
+    }
+}
+
+TEST_F(LivePassageTest, LinkLostWhileTheGateIsEmptyDoesNotFailTheNextPass)
+{
+    ++lane.left->losses;
+    lane.front->losses = 3;
+    QDir().mkpath("Datas/0");
+    const PassReport r = LivePass(kestran, lane, locks, {});
+    EXPECT_FALSE(r.dataError) << r.events.join(", ").toStdString();
+    EXPECT_TRUE(r.fileReadFailed) << "the fakes record nothing; the pass got as far as reading it";
+}
+
+// What a live pass's files show is checked too: a side without profiles, an outline no vehicle has.
+// The same files evaluated offline give what they always gave.
+TEST_F(LivePassageTest, LivePassWithoutDataOrOutlineFails)
+{
+    SetConsoleSink([](std::string_view) {});
+    QDir().mkpath("Datas/0");
+    struct Case
+    {
+        const char* name;
+        int rightScans;
+        int speed; // mm/s; 0: the distance never changes
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the right side saw nothing", 0, 1000, "右侧雷达未扫描到车辆，测量不成功！"},
+        {"the distance never moved", 40, 0, "测量结果超出合理范围，测量不成功！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Kestran kestran;
+        fakes::FakeLane lane;
+        kestran.SetWaits(ProcessWaits::None());
+        kestran.SetImageDirectory({});
+        kestran.SetDevices(lane.devices(), &locks.passage);
+        QString prefix;
+        const PassReport r = LivePass(kestran, lane, locks, {}, [&](const QString& p) {
+            prefix = p;
+            testpass::SideFile left, right;
+            left.end = right.end = 275;
+            right.isLeft = false;
+            right.offset = 1708;
+            for (int i = 0; i < 40; ++i) {
+                const int distance = 20000 - int(c.speed * i * 0.04);
+                left.scan(100.0 + i * 0.04, distance, testpass::Ranges(10, 3000));
+                if (i < c.rightScans)
+                    right.scan(100.0 + i * 0.04, distance, testpass::Ranges(10, 3000));
+            }
+            dir.write(p + "1.rec", left.bytes());
+            dir.write(p + "0.rec", right.bytes());
+        });
+        EXPECT_EQ(r.events.last(), "DataError");
+        EXPECT_TRUE(r.events.contains("Processing:" + QString::fromUtf8(c.text)))
+            << r.events.join(", ").toStdString();
+
+        Kestran offline;
+        offline.SetWaits(ProcessWaits::None());
+        offline.SetImageDirectory({});
+        const PassReport replayed = EvaluatePass(offline, prefix);
+        EXPECT_FALSE(replayed.dataError);
+        EXPECT_TRUE(replayed.scanComplete);
+    }
+    SetConsoleSink(nullptr);
 }
 
 TEST_F(LivePassageTest, ResetPassageEmptiesTheHistories)

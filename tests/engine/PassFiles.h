@@ -1,7 +1,7 @@
 #pragma once
 
 // Small builders of recorded-pass files for the engine tests.
-#include "engine/RecordFormat.h"
+#include "pass/RecordFormat.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "PassFiles.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
 
 #include <QSignalSpy>

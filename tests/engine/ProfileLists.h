@@ -1,7 +1,7 @@
 #pragma once
 
 // Profile lists built in memory for the analysis tests.
-#include "engine/ScanProfile.h"
+#include "pass/ScanProfile.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
+#include "pass/ConsoleOut.h"
 #include "support/JpegDecode.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "PassFiles.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -58,6 +58,7 @@ TEST(LanesimFrontSensors, TheRslSensorReceivesWhatItIsSent)
     RSL430Socket socket(0);
     socket.buildBackground(25000, 5500);
     socket.connectToServer(QStringLiteral("127.0.0.1"), 0);
+    socket.setSenderAddress(QStringLiteral("127.0.60.5")); // lanesim rsl430's --from
     QSignalSpy scanning(&socket, &RSL430Socket::Scanning);
     QSignalSpy errors(&socket, &RSL430Socket::SettingError);
     QProcess lanesim;

@@ -95,6 +95,21 @@ TEST_F(LocalDatabase, FirstOpenCreatesTheTablesAndSeedRows)
     EXPECT_EQ(measure.value(5).toDouble(), 4500.0);
 }
 
+TEST_F(LocalDatabase, NewFileIsItsOwnersAndComesWhole)
+{
+    makeDatabaseFolder();
+    ASSERT_TRUE(records::openLocalDatabase());
+    const QString path = QString::fromLatin1(records::kLocalDatabasePath);
+    EXPECT_EQ(QFile::permissions(path) & 0x0077, QFileDevice::Permissions())
+        << "it holds the password digests";
+    EXPECT_EQ(QDir(root_.file(QStringLiteral("database"))).entryList(QDir::Files), QStringList{"database.db"})
+        << "the file it was built in is gone";
+    // A set-up that does not go through says so (here: the tables are there already), so that its
+    // file is never given the database's name.
+    QSqlDatabase db = QSqlDatabase::database();
+    EXPECT_FALSE(records::CreateSchemaAndSeed(db));
+}
+
 TEST_F(LocalDatabase, SecondOpenKeepsTheFileAsItIs)
 {
     makeDatabaseFolder();

@@ -4,9 +4,9 @@
 #include "config/Gbk.h"
 #include "drivers/SweepLane.h"
 #include "drivers/scanners/ROD4ScannerFront.h"
-#include "engine/BackgroundFile.h"
-#include "engine/BeamTables.h"
-#include "engine/Truncate.h"
+#include "pass/BackgroundFile.h"
+#include "pass/BeamTables.h"
+#include "pass/Truncate.h"
 #include "support/TempDir.h"
 #include "twins/Lms511Twin.h"
 #include "twins/Rod4Twin.h"
@@ -44,6 +44,18 @@ protected:
         front->setRotation(setup.rotation);
         ASSERT_TRUE(front->buildBackgroundFromGeometry(setup.areaX, setup.areaY));
         front->setIdleDistance(setup.toSidePlane);
+    }
+
+    // A front scanner's twin at 200 scans per second on a free port of 127.0.60.5.
+    std::unique_ptr<twins::Rod4Twin> startTwin()
+    {
+        twins::Rod4TwinOptions o;
+        o.rateHz = 200;
+        auto twin = std::make_unique<twins::Rod4Twin>(o);
+        std::string error;
+        EXPECT_TRUE(twin->listenTcp("127.0.60.5", 0, error)) << error;
+        twin->start();
+        return twin;
     }
 
     QString log() const
@@ -87,15 +99,10 @@ TEST_F(FrontScannerTest, OnlyAnOpenRod4LinkConnects)
 
 TEST_F(FrontScannerTest, AcquisitionAgainstTheTwin)
 {
-    twins::Rod4TwinOptions o;
-    o.rateHz = 200;
-    twins::Rod4Twin twin(o);
-    std::string error;
-    ASSERT_TRUE(twin.listenTcp("127.0.60.5", 0, error)) << error;
-    twin.start();
+    const auto twin = startTwin();
     makeScanner(QStringLiteral("[TCP]\nIPFront=127.0.60.5\nFrontPort=%1\n[Calibration]\nHeightFront=500\n"
                                "FrontFilterNum=2\n")
-                    .arg(twin.port()));
+                    .arg(twin->port()));
     ASSERT_TRUE(front->connectScanner());
     EXPECT_EQ(front->state(), engine::kStateConnected);
     EXPECT_EQ(front->frontHeight(), 500);
@@ -105,9 +112,52 @@ TEST_F(FrontScannerTest, AcquisitionAgainstTheTwin)
     EXPECT_TRUE(QTest::qWaitFor([&] { return front->counters().scans >= 10; }, 5000));
     front->stopAcquisition();
     EXPECT_EQ(front->acquisitionResult(), 0);
-    EXPECT_EQ(twin.commands()[13], "CS 1 460 528 0 0");
+    EXPECT_EQ(twin->commands()[13], "CS 1 460 528 0 0");
     front->disconnectScanner();
     EXPECT_TRUE(log().contains("关闭连接"));
+}
+
+TEST_F(FrontScannerTest, BinaryScansWhenSoConfigured)
+{
+    const auto twin = startTwin();
+    makeScanner(
+        QStringLiteral("[TCP]\nIPFront=127.0.60.5\nFrontPort=%1\n[Connection]\nFrontProtocol=BINARY\n")
+            .arg(twin->port()));
+    ASSERT_TRUE(front->connectScanner());
+    configure();
+    ASSERT_TRUE(front->startAcquisition());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return front->counters().scans >= 10; }, 5000));
+    front->stopAcquisition();
+    EXPECT_EQ(front->acquisitionResult(), 0);
+    EXPECT_EQ(twin->commands()[13], "CS 1 460 528 0 0");
+    EXPECT_EQ(twin->commands()[14], "SB+");
+    EXPECT_EQ(front->counters().missed, 0u);
+}
+
+TEST_F(FrontScannerTest, SideScansGetTheDistanceOfTheirOwnTime)
+{
+    makeScanner("[Calibration]\nFrontFilterNum=3\n");
+    front->connectScanner();
+    configure();
+    front->startMeasuring();
+    const std::vector<std::uint16_t> empty = EmptyFront(setup);
+    auto wallAt = [&](int distance) { return Telegram(WithWall(setup, distance, 40, 68, empty)); };
+    EXPECT_EQ(front->distanceAt(10.0), setup.toSidePlane) << "nothing measured yet: the rest distance";
+    auto first = wallAt(12000);
+    front->processScan(first, 10.0);
+    auto second = wallAt(11960);
+    front->processScan(second, 10.04);
+    const int d0 = front->distanceAt(10.0), d1 = front->distanceAt(10.04);
+    EXPECT_NEAR(d0, 12000, 2);
+    EXPECT_NEAR(d1, 11960, 2);
+    EXPECT_NEAR(front->distanceAt(10.02), (d0 + d1) / 2, 1) << "between the readings";
+    EXPECT_NEAR(front->distanceAt(10.08), d1 + (d1 - d0), 1) << "the next reading is not there yet";
+    EXPECT_EQ(front->distance(), d1) << "what is published stays the last reading";
+
+    front->stopMeasuring();
+    auto rest = Telegram(empty);
+    front->processScan(rest, 10.08);
+    EXPECT_EQ(front->distanceAt(10.04), setup.toSidePlane) << "a new pass starts without the old readings";
 }
 
 TEST_F(FrontScannerTest, MeasuredDistanceAndItsGlitches)
@@ -318,7 +368,7 @@ TEST_F(SweepFrontTest, TheSickSensorGivesTheFrontDistance)
 
 TEST_F(SweepFrontTest, TheRslSensorGivesTheFrontDistanceAndItsSettingErrors)
 {
-    makeScanner("[LidarType]\nFront=3\n[TCP]\nFrontPort=0\n");
+    makeScanner("[LidarType]\nFront=3\n[TCP]\nIPFront=127.0.60.5\nFrontPort=0\n");
     ASSERT_TRUE(front->connectScanner());
     configureSweep();
     ASSERT_TRUE(front->startAcquisition());

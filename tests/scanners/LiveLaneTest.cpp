@@ -3,9 +3,9 @@
 // through the gate.
 #include "config/StationPaths.h"
 #include "drivers/gate/GateDevices.h"
-#include "engine/ConsoleOut.h"
 #include "engine/Kestran.h"
 #include "engine/OfflineReplay.h"
+#include "pass/ConsoleOut.h"
 #include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
 #include "support/LiveTruth.h"
@@ -32,12 +32,22 @@ namespace {
 constexpr double kWalkingPace = 1111; // mm/s, 4 km/h
 constexpr double kPassTimeoutS = 60;
 
-// The lane for a test: its gantry, its scan rate and the scanners' waits.
+// The lane for a test: its gantry, its scan rate, the side scanners' protocol and the scanners' waits.
 struct LaneSetup
 {
     sim::Lane lane = sim::DefaultLane();
     double rateHz = 25;
-    scanners::ScannerWaits waits = scanners::ScannerWaits::None();
+    scanners::ScannerWaits waits = Waits();
+    twins::Rod4Format sideFormat = twins::Rod4Format::AsciiPolar;
+
+    // No fixed waits; a lost link is opened again after a fifth of a second.
+    static scanners::ScannerWaits Waits()
+    {
+        scanners::ScannerWaits w = scanners::ScannerWaits::None();
+        w.reconnectFirstMs = 200;
+        w.reconnectLongestMs = 1000;
+        return w;
+    }
 };
 
 class LiveLaneTest : public ::testing::Test
@@ -53,11 +63,6 @@ protected:
         QString error;
         ASSERT_TRUE(twins::WriteLaneServerIni(dir.file("RAR4ezerIdarav.ini"), *server, &error))
             << error.toStdString();
-        // A pass's speed is taken over half a second from the front scanner's latest distance: a
-        // thread held up for a scan or two on a busy machine (two cores for the gate's six threads
-        // and the tests) shifts it by 20 % and more at walking pace. The limit keeps a margin for that;
-        // a vehicle at twice the pace is still far over it.
-        QSettings(dir.file("RAR4ezerIdarav.ini"), QSettings::IniFormat).setValue("LED/LimitVelocity", 1800);
         for (int mode : {0, 1})
             QDir().mkpath(QStringLiteral("Datas/%1").arg(mode));
         gate::GateWaits waits = gate::GateWaits::None();
@@ -78,6 +83,7 @@ protected:
         twins::LaneServerOptions options;
         options.lane = setup_.lane;
         options.rateHz = setup_.rateHz;
+        options.sideFormat = setup_.sideFormat;
         // The vehicle appears where the front scanner already sees it, so that a pass takes little time.
         options.approachMm = 1000;
         for (int attempt = 0; attempt < 5 && !server; ++attempt) {
@@ -202,7 +208,8 @@ TEST_F(LiveLaneTest, TruckAndCarAreMeasuredAsTheyPass)
             EXPECT_TRUE(QFile::exists(live.path + suffix)) << suffix;
         EXPECT_GT(live.leftProfiles, 50);
         EXPECT_GT(live.rightProfiles, 50);
-        EXPECT_NEAR(std::max(live.leftMaxSpeed, live.rightMaxSpeed), kWalkingPace, 0.3 * kWalkingPace);
+        // The lane's vehicles drive at the pace with a wobble of 2 %.
+        EXPECT_NEAR(std::max(live.leftMaxSpeed, live.rightMaxSpeed), kWalkingPace, 0.05 * kWalkingPace);
         checkAgainstTruth(live);
         expectSameResult(live, replay(live.path, mode));
 
@@ -226,7 +233,7 @@ protected:
     OneSidedLaneTest() : LiveLaneTest(RightSeesOnlyTheEdge()) {}
 };
 
-TEST_F(OneSidedLaneTest, VehicleSeenByOneScannerOnlyStillMakesAPass)
+TEST_F(OneSidedLaneTest, VehicleSeenByOneScannerOnlyOpensAndClosesAPassThatFails)
 {
     startWithGeometryBackground();
     const PassReport r = drive("K33", kWalkingPace);
@@ -234,6 +241,8 @@ TEST_F(OneSidedLaneTest, VehicleSeenByOneScannerOnlyStillMakesAPass)
     EXPECT_GT(r.leftProfiles, 50);
     EXPECT_EQ(r.rightProfiles, 0);
     EXPECT_TRUE(QFile::exists(r.path + "0.rec")) << "the blind side records its header all the same";
+    // A side without a profile gives no width: the pass is no measurement.
+    EXPECT_EQ(r.events.last(), "DataError");
 }
 
 TEST_F(LiveLaneTest, FastVehicleIsOverTheSpeedLimit)
@@ -243,56 +252,116 @@ TEST_F(LiveLaneTest, FastVehicleIsOverTheSpeedLimit)
     EXPECT_FALSE(r.scanComplete);
     EXPECT_TRUE(r.events.contains("VehicleSpeedIsOverSpeed"));
     EXPECT_GT(std::max(r.leftMaxSpeed, r.rightMaxSpeed), kestran->SpeedLimit());
-    EXPECT_EQ(kestran->SpeedLimit(), 1800.0f);
+    EXPECT_EQ(kestran->SpeedLimit(), 1389.0f);
 }
 
-TEST_F(LiveLaneTest, DroppedLinkEndsThePassAndTheNextInitialisationRecovers)
+// The side scanners in the protocol setting's default, binary scans.
+class BinaryLaneTest : public LiveLaneTest
 {
-    startWithGeometryBackground();
-    const PassReport r = drive("K33", kWalkingPace, [this] {
-        QTest::qWait(500);
-        server->TakeOffline(twins::LaneScanner::Left);
-    });
-    EXPECT_EQ(r.events.value(0), "VehicleOut");
-    EXPECT_EQ(lane->left()->objectIn(), false);
+protected:
+    static LaneSetup Binary()
+    {
+        LaneSetup setup;
+        setup.sideFormat = twins::Rod4Format::Binary;
+        return setup;
+    }
+    BinaryLaneTest() : LiveLaneTest(Binary()) {}
+};
 
-    kestran->Shutdown();
-    EXPECT_EQ(kestran->UpdateSystemState(), 1);
-    std::string error;
-    ASSERT_TRUE(server->BringOnline(twins::LaneScanner::Left, error)) << error;
-    const auto before = lane->left()->counters().scans;
+TEST_F(BinaryLaneTest, TruckAndCarAreMeasuredAsWithAsciiScans)
+{
+    QSettings ini(dir.file("RAR4ezerIdarav.ini"), QSettings::IniFormat);
+    ASSERT_EQ(ini.value("Connection/Protocol").toString(), "BINARY");
     startWithGeometryBackground();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lane->left()->counters().scans > before + 5; }, 5000));
+    for (const char* kind : {"H11", "K33"}) {
+        SCOPED_TRACE(kind);
+        const PassReport live = drive(kind, kWalkingPace);
+        ASSERT_TRUE(live.scanComplete) << PassReportToJson(live);
+        EXPECT_NEAR(std::max(live.leftMaxSpeed, live.rightMaxSpeed), kWalkingPace, 0.05 * kWalkingPace);
+        checkAgainstTruth(live);
+        expectSameResult(live, replay(live.path, sim::MakeVehicle(kind)->mode));
+    }
+    expectNoScanLost();
 }
 
-// A pulled cable closes nothing: the scanner just falls silent.
-class SilentLinkLaneTest : public LiveLaneTest
+// Faults of the scanners' links against what becomes of the pass and of the lane. A link that is lost
+// comes back by itself: the next vehicle is measured without anybody starting the devices again.
+class LaneFaultTest : public LiveLaneTest
 {
 protected:
     static LaneSetup QuicklyImpatient()
     {
         LaneSetup setup;
-        setup.waits.linkSilenceMs = 500;
+        setup.waits.linkSilenceMs = 800;
         return setup;
     }
-    SilentLinkLaneTest() : LiveLaneTest(QuicklyImpatient()) {}
+    LaneFaultTest() : LiveLaneTest(QuicklyImpatient()) {}
+
+    bool linksUp() const
+    {
+        return lane->left()->linkUp() && lane->right()->linkUp() && lane->front()->linkUp();
+    }
 };
 
-TEST_F(SilentLinkLaneTest, ScannerFallingSilentMidPassEndsThePass)
+TEST_F(LaneFaultTest, FaultsDuringAPass)
 {
+    struct Case
+    {
+        const char* name;
+        twins::LaneScanner scanner;
+        const char* fault; // nullptr: the scanner's link is taken down for a second
+        bool completes;
+    };
+    const Case cases[] = {
+        {"link drop mid-pass", twins::LaneScanner::Left, "drop", false},
+        {"stall shorter than the watchdog", twins::LaneScanner::Right, "stall:once:400", true},
+        {"framed junk instead of scans", twins::LaneScanner::Right, "junk", false},
+        {"distance source lost mid-pass", twins::LaneScanner::Front, nullptr, false},
+    };
     startWithGeometryBackground();
-    const PassReport r = drive("K33", kWalkingPace, [this] {
-        QTest::qWait(500);
-        twins::Rod4Faults stall;
-        stall.stallNext = true;
-        stall.stallMs = 600000;
-        server->twin(twins::LaneScanner::Left).setFaults(stall);
-    });
-    EXPECT_EQ(r.events.value(0), "VehicleOut");
-    EXPECT_EQ(lane->left()->objectIn(), false);
-    // The right scanner, still streaming, is not taken for silent.
-    const auto before = lane->right()->counters().scans;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lane->right()->counters().scans > before + 5; }, 5000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int lossesBefore =
+            lane->left()->linkLosses() + lane->right()->linkLosses() + lane->front()->linkLosses();
+        const PassReport r = drive("K33", kWalkingPace, [&] {
+            QTest::qWait(1500);
+            if (c.fault) {
+                std::string reply = server->Execute(std::string("fault ") +
+                                                    twins::LaneScannerName(c.scanner) + " " + c.fault);
+                EXPECT_EQ(reply.substr(0, 2), "ok") << reply;
+            } else {
+                server->TakeOffline(c.scanner);
+                QTest::qWait(1000);
+                std::string error;
+                EXPECT_TRUE(server->BringOnline(c.scanner, error)) << error;
+            }
+            if (std::string(c.fault ? c.fault : "") == "junk") {
+                // Lost after the watchdog, while the vehicle is still in the gate.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !lane->right()->linkUp(); }, 5000));
+                server->Execute("fault right none");
+            }
+        });
+        const int losses =
+            lane->left()->linkLosses() + lane->right()->linkLosses() + lane->front()->linkLosses();
+        if (c.completes) {
+            EXPECT_TRUE(r.scanComplete) << PassReportToJson(r);
+            EXPECT_EQ(losses, lossesBefore);
+            checkAgainstTruth(r);
+        } else {
+            EXPECT_FALSE(r.scanComplete);
+            EXPECT_EQ(r.events.value(0), "VehicleOut");
+            EXPECT_EQ(r.events.last(), "DataError") << PassReportToJson(r);
+            EXPECT_GT(losses, lossesBefore);
+        }
+        // The links come back by themselves; the next vehicle is measured.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linksUp(); }, 15000));
+        const PassReport next = drive("K33", kWalkingPace);
+        EXPECT_TRUE(next.scanComplete) << PassReportToJson(next);
+        checkAgainstTruth(next);
+    }
+    EXPECT_GE(lane->left()->reconnections(), 1);
+    EXPECT_GE(lane->right()->reconnections(), 1);
+    EXPECT_GE(lane->front()->reconnections(), 1);
 }
 
 class FastLaneTest : public LiveLaneTest

@@ -1,9 +1,9 @@
 // The scanners' object tests and the live background build, on literal scans of the simulated gate.
 #include "drivers/scanners/ObjectTests.h"
 #include "Telegrams.h"
-#include "engine/BackgroundFile.h"
-#include "engine/BeamTables.h"
-#include "engine/Truncate.h"
+#include "pass/BackgroundFile.h"
+#include "pass/BeamTables.h"
+#include "pass/Truncate.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // twin, the three kinds of background and the current profile of a measuring scan.
 #include "Telegrams.h"
 #include "drivers/scanners/ROD4Scanner.h"
-#include "engine/BackgroundFile.h"
-#include "engine/ConsoleOut.h"
+#include "pass/BackgroundFile.h"
+#include "pass/ConsoleOut.h"
 #include "support/TempDir.h"
+#include "twins/Rod4Faults.h"
 #include "twins/Rod4Twin.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace scanners;
@@ -104,15 +106,92 @@ TEST_F(SideScannerTest, UnreachableScannerIsConnectedStateWithoutLink)
     EXPECT_FALSE(scanner->startAcquisition()) << "no thread without a link";
 }
 
-TEST_F(SideScannerTest, BinaryProtocolCannotAcquire)
+TEST_F(SideScannerTest, BinaryScansAreReadLikeAsciiOnes)
 {
-    startTwin();
-    writeIni("Protocol=BINARY");
+    // "BINARY" is the protocol setting's default: no Protocol key at all.
+    startTwin(200, twins::Rod4Format::Binary);
+    writeIni("Type=TCP");
     makeScanner();
     ASSERT_TRUE(scanner->connectScanner(true));
     EXPECT_TRUE(scanner->hasBinaryProtocol());
-    EXPECT_FALSE(scanner->startAcquisition());
-    EXPECT_EQ(scanner->state(), engine::kStateConnected);
+    scanner->buildBackgroundFromGeometry(side.areaX, side.areaY);
+    ASSERT_TRUE(scanner->startAcquisition());
+    scanner->startMeasuring();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scanner->counters().scans >= 20; }, 5000));
+    // The empty lane (binary ranges lose their lowest bit) is the background: no object.
+    EXPECT_FALSE(scanner->objectIn());
+    scanner->stopAcquisition();
+    EXPECT_EQ(scanner->acquisitionResult(), 0);
+    EXPECT_EQ(scanner->counters().missed, 0u);
+    std::vector<std::string> expected{"M-"};
+    for (int segment = 1; segment <= 12; ++segment)
+        expected.push_back("DS " + std::to_string(segment));
+    expected.insert(expected.end(), {"CS 1 265 500 0 0", "SB+", "SB-", "M-"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return twin->commands().size() >= expected.size(); }, 5000));
+    EXPECT_EQ(twin->commands(), expected);
+}
+
+TEST_F(SideScannerTest, LostLinkIsOpenedAgainAndConfigured)
+{
+    startTwin(100);
+    writeIni();
+    makeScanner();
+    ScannerWaits waits = ScannerWaits::None();
+    waits.reconnectFirstMs = 100;
+    scanner->setWaits(waits);
+    ASSERT_TRUE(scanner->connectScanner(true));
+    ASSERT_TRUE(scanner->startAcquisition());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanner->counters().scans >= 5; }, 5000));
+    EXPECT_TRUE(scanner->linkUp());
+
+    twins::Rod4Faults drop;
+    drop.dropNext = true;
+    twin->setFaults(drop);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanner->reconnections() == 1; }, 5000));
+    EXPECT_EQ(scanner->linkLosses(), 1);
+    const auto before = scanner->counters().scans;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scanner->counters().scans > before + 5; }, 5000));
+    EXPECT_TRUE(scanner->linkUp());
+    EXPECT_EQ(twin->connectionsAccepted(), 2);
+    const std::vector<std::string> commands = twin->commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "CS 1 265 500 0 0"), 2)
+        << "the scanner is configured again on the new connection";
+    EXPECT_EQ(scanner->counters().missed, 0u) << "scans sent while nobody listened are not missed";
+}
+
+TEST_F(SideScannerTest, OnlyScansAreSignsOfLife)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fault;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"a stall shorter than the silence limit", "stall:once:200", false},
+        {"framed telegrams that carry no scan", "junk", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startTwin(100);
+        writeIni();
+        makeScanner();
+        ScannerWaits waits = ScannerWaits::None();
+        waits.linkSilenceMs = 600;
+        waits.reconnectFirstMs = 60000; // one loss, no reconnection within the test
+        scanner->setWaits(waits);
+        ASSERT_TRUE(scanner->connectScanner(true));
+        ASSERT_TRUE(scanner->startAcquisition());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scanner->counters().scans >= 5; }, 5000));
+        twins::Rod4Faults faults;
+        ASSERT_TRUE(twins::ParseRod4Fault(c.fault, faults));
+        twin->setFaults(faults);
+        QTest::qWait(1500);
+        EXPECT_EQ(scanner->linkLosses(), c.lost ? 1 : 0);
+        EXPECT_EQ(scanner->linkUp(), !c.lost);
+        scanner.reset();
+        twin.reset();
+    }
 }
 
 TEST_F(SideScannerTest, AcquisitionConfiguresTheScannerAndStopsIt)
@@ -309,6 +388,28 @@ TEST(AcquisitionThreadTest, PinnedOnFourAndEightProcessorsOnly)
         EXPECT_EQ(AcquisitionProcessor(c.processors, AcquisitionRole::Right), c.right) << c.processors;
         EXPECT_EQ(AcquisitionProcessor(c.processors, AcquisitionRole::Front), c.front) << c.processors;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A recording never takes an earlier pass's file, and says when it is not complete.
+TEST(RecordingFileTest, NeverOverwritesAndReportsItsFailures)
+{
+    testsupport::WorkingDir dir;
+    scanners::RecordingFile recording;
+    ASSERT_TRUE(recording.open(dir.file("R$1.rec"), "head\r\n"));
+    recording.append("line\r\n");
+    EXPECT_TRUE(recording.finish());
+    EXPECT_TRUE(recording.finish()) << "nothing opened since";
+
+    EXPECT_FALSE(recording.open(dir.file("R$1.rec"), "other\r\n")) << "the earlier pass stays";
+    recording.append("lost\r\n");
+    EXPECT_FALSE(recording.finish());
+    QFile file(dir.file("R$1.rec"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "head\r\nline\r\n");
 }
 
 } // namespace

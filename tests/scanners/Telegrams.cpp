@@ -1,6 +1,6 @@
 #include "Telegrams.h"
 
-#include "engine/BeamTables.h"
+#include "pass/BeamTables.h"
 #include "twins/Rod4Encoding.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "sim/VehicleKinds.h"
 
 #include "config/ProfileIni.h"
-#include "engine/BeamTables.h"
-#include "engine/VehicleModes.h"
+#include "pass/BeamTables.h"
+#include "pass/VehicleModes.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

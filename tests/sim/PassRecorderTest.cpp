@@ -1,7 +1,7 @@
 #include "sim/PassRecorder.h"
 #include "sim/VehicleKinds.h"
 
-#include "engine/RecordFormat.h"
+#include "pass/RecordFormat.h"
 #include "support/TempDir.h"
 
 #include <QFile>

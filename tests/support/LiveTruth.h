@@ -36,7 +36,7 @@ inline constexpr KnownLiveDeviation kKnownLiveDeviations[] = {
     // The floor samples never include the last six of the pass.
     {"H11", "cargoboxlength", -100},
 };
-// Live passes add the timing of the scans: a profile's distance may be one front scan old.
+// Live passes vary from pass to pass with the moments the scans fall on.
 inline constexpr int kLiveDeviationSlack = 60;
 
 // A new vehicle fails a quantity when it is off by more than 1 % and more than 50 mm.
@@ -46,39 +46,17 @@ inline bool WithinNewVehicleTolerance(int measured, int truth)
     return !(std::fabs(d / truth * 100) > 1 && std::fabs(d) > 50);
 }
 
-// Lengths are differences of two profile distances, and each profile carries the front distance as
-// the side thread found it: on a loaded machine a scan handled late carries a distance one front scan
-// old at either end (44 mm each at 4 km/h). A live length is allowed that much more.
-inline constexpr int kLateScanAllowance = 2 * 45;
-
-inline bool IsDistanceDifference(const char* quantity)
-{
-    return QLatin1String(quantity) == QLatin1String("length") ||
-           QLatin1String(quantity) == QLatin1String("cargoboxlength");
-}
-
-inline bool WithinLiveTolerance(const char* quantity, int measured, int truth)
-{
-    if (WithinNewVehicleTolerance(measured, truth))
-        return true;
-    if (!IsDistanceDifference(quantity))
-        return false;
-    const int shorter = measured > truth ? measured - kLateScanAllowance : measured + kLateScanAllowance;
-    return WithinNewVehicleTolerance(shorter, truth) || (measured - truth) * (shorter - truth) <= 0;
-}
-
 // A quantity passes within the tolerance, or, where the engine is known to miss it, near the known
 // deviation.
 inline void ExpectWithinTolerance(const QString& kind, const char* quantity, int measured, int truth)
 {
     const int error = measured - truth;
     std::printf("    %-15s measured %6d  true %6d  error %5d\n", quantity, measured, truth, error);
-    if (WithinLiveTolerance(quantity, measured, truth))
+    if (WithinNewVehicleTolerance(measured, truth))
         return;
     for (const KnownLiveDeviation& k : kKnownLiveDeviations)
         if (kind == QLatin1String(k.kind) && QLatin1String(quantity) == QLatin1String(k.quantity)) {
-            const int slack = kLiveDeviationSlack + (IsDistanceDifference(quantity) ? kLateScanAllowance : 0);
-            EXPECT_NEAR(error, k.error, slack)
+            EXPECT_NEAR(error, k.error, kLiveDeviationSlack)
                 << kind.toStdString() << " " << quantity << ": known deviation changed";
             return;
         }

@@ -113,6 +113,7 @@ TEST_F(LaneWithFrontSensor, TheRslSensorFollowsAVehicle)
     RSL430Socket sensor(0);
     sensor.buildBackground(options_.lane.sweep.areaX, options_.lane.sweep.height);
     sensor.connectToServer(QStringLiteral("127.0.0.1"), 0);
+    sensor.setSenderAddress(QStringLiteral("127.0.60.5"));
     start(LaneFrontSensor::Rsl430, sensor.localPort());
     std::string error;
     ASSERT_TRUE(server_->Drive(Truck(), sys::Now(), error)) << error;

@@ -1,6 +1,8 @@
 // The lane server in-process: three scanner twins over one lane, read by the drivers' own links and
 // ASCII protocol, driven by the lane's text commands.
 #include "twins/LaneServer.h"
+#include "config/Gbk.h"
+#include "config/SettingsFormats.h"
 #include "sim/Lane.h"
 #include "sim/LaneModel.h"
 #include "support/TempDir.h"
@@ -10,6 +12,7 @@
 #include "twins/LaneControl.h"
 #include "twins/ScannerClient.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -370,7 +373,10 @@ TEST_F(LaneServerOverTcp, SettingsMatchTheServedLane)
     }
     start(25, port);
     testsupport::WorkingDir dir;
-    dir.write("RAR4ezerIdarav.ini", "[LED]\nLimitVelocity=1389\n[TCP]\nIPLeft=192.168.60.3\n");
+    // The station's file is GBK text; a name the operator typed stays what it was.
+    const QByteArray unit = config::ToGbk(QStringLiteral("车辆外廓尺寸测量系统"));
+    dir.write("RAR4ezerIdarav.ini",
+              "[LED]\nLimitVelocity=1389\n[TCP]\nIPLeft=192.168.60.3\n[Station]\nUnit=" + unit + "\n");
     QString error;
     ASSERT_TRUE(twins::WriteLaneServerIni(dir.file("RAR4ezerIdarav.ini"), *server_, &error))
         << error.toStdString();
@@ -387,6 +393,17 @@ TEST_F(LaneServerOverTcp, SettingsMatchTheServedLane)
     EXPECT_EQ(ini.value("Calibration/FrontStart").toInt(), options_.lane.front.startBeam);
     EXPECT_EQ(ini.value("Calibration/Front2Start").toInt(), options_.lane.front.toSidePlane);
     EXPECT_EQ(ini.value("LED/LimitVelocity").toInt(), 1389) << "other keys stay";
+    QFile file(dir.file("RAR4ezerIdarav.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(unit)) << "GBK stays GBK";
+    EXPECT_FALSE(text.contains(QStringLiteral("车辆外廓尺寸测量系统").toUtf8()));
+    EXPECT_EQ(QSettings(dir.file("RAR4ezerIdarav.ini"), config::StationIniFormat()).value("Station/Unit"),
+              QStringLiteral("车辆外廓尺寸测量系统"));
+
+    ASSERT_TRUE(twins::WriteLaneServerIni(dir.file("new.ini"), *server_, &error)) << error.toStdString();
+    EXPECT_EQ(QFile::permissions(dir.file("new.ini")) & 0x0077, QFileDevice::Permissions())
+        << "a new file is its owner's only: it holds passwords";
 }
 
 TEST(LaneServerSettings, SidePortsMustAgree)

@@ -4,9 +4,9 @@
 #include "records/MeasureRecord.h"
 #include "records/ReportTemplate.h"
 #include "records/Statements.h"
+#include "render/Jpeg.h"
 #include "support/PdfTools.h"
 #include "support/StationDatabase.h"
-#include "sys/Jpeg.h"
 #include "sys/WallClock.h"
 #include "ui/records/PrintPreviewPage.h"
 #include "ui/records/RecordBrowser.h"
@@ -232,8 +232,8 @@ protected:
     }
     static void writePicture(const QString& path, int shade)
     {
-        sys::RgbPicture picture{160, 120, std::vector<unsigned char>(160 * 120 * 3, (unsigned char)shade)};
-        ASSERT_TRUE(sys::SaveBitmapAsJpeg(picture, path.toStdString()));
+        render::RgbPicture picture{160, 120, std::vector<unsigned char>(160 * 120 * 3, (unsigned char)shade)};
+        ASSERT_TRUE(render::SaveBitmapAsJpeg(picture, path.toStdString()));
     }
     void store(const records::MeasureRecord& r)
     {
