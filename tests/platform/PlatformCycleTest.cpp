@@ -290,8 +290,9 @@ TEST_F(PlatformCycleTest, APlatformThatRefusesOrHangsRefusesTheStartAndLosesNoth
         EXPECT_EQ(dialogs.shown(), QStringList{u"information|开始测量|无法联网通知服务器！"_qs});
         EXPECT_TRUE(statusShown.contains(QString::fromUtf8(c.waiting)));
         EXPECT_FALSE(cycle->passOutstanding());
-        if (QByteArray(c.fault).startsWith("hang"))
+        if (QByteArray(c.fault).startsWith("hang")) {
             EXPECT_TRUE(timerRan);
+        }
     }
 
     // At the save every refusal is told in turn; the record is kept.

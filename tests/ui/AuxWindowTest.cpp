@@ -10,6 +10,7 @@
 #include "support/StationFolder.h"
 #include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QFile>

@@ -3,11 +3,11 @@
 // dialog from the window's print button, and the report-query page.
 #include "records/MeasureRecord.h"
 #include "records/Statements.h"
+#include "render/Jpeg.h"
 #include "support/PdfTools.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationFolder.h"
 #include "support/Typing.h"
-#include "sys/Jpeg.h"
 #include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
 #include "ui/records/PrintPreviewPage.h"
@@ -81,8 +81,8 @@ records::MeasureRecord StoredTruck(const QString& id, const QString& time)
 
 void WritePicture(const QString& path, int shade)
 {
-    sys::RgbPicture picture{160, 120, std::vector<unsigned char>(160 * 120 * 3, (unsigned char)shade)};
-    ASSERT_TRUE(sys::SaveBitmapAsJpeg(picture, path.toStdString()));
+    render::RgbPicture picture{160, 120, std::vector<unsigned char>(160 * 120 * 3, (unsigned char)shade)};
+    ASSERT_TRUE(render::SaveBitmapAsJpeg(picture, path.toStdString()));
 }
 
 class RecordWindowTest : public ::testing::Test

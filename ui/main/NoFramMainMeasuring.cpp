@@ -1,8 +1,10 @@
 // The measuring cycle on the measuring screen: the window makes the cycle with its peripherals, hands
 // it the operator's commands and edits, connects the engine's and the scanners' notifications to it,
 // and applies its form to the widgets after every step.
+#include "devices/aux/StationAux.h"
 #include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
+#include "platform/StationLinks.h"
 #include "resources/Resources.h"
 #include "ui/main/Log.h"
 #include "ui/main/MakePeripherals.h"

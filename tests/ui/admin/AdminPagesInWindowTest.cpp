@@ -3,6 +3,7 @@
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "config/SerialDevices.h"
+#include "devices/aux/StationAux.h"
 #include "devices/aux/WeighingDevice.h"
 #include "drivers/gate/GateDevices.h"
 #include "engine/Kestran.h"
@@ -14,6 +15,7 @@
 #include "ui/admin/UsersPage.h"
 #include "ui/main/ChangeUserPanel.h"
 #include "ui/main/NoFramMain.h"
+#include "workflow/MeasuringCycle.h"
 #include "workflow/Session.h"
 
 #include <QAbstractItemView>
@@ -156,7 +158,7 @@ TEST_F(AdminPagesInWindowTest, AdministratorTakesOverAndAddsAUser)
     ASSERT_EQ(list->rowCount(), 4);
     EXPECT_EQ(list->index(3, 0).data().toString(), "1020");
     EXPECT_EQ(list->index(3, 1).data().toString(), "夜班");
-    EXPECT_EQ(window->state().hostStatusCode, 1);
+    EXPECT_EQ(window->cycle().form().hostStatusCode, 1);
 }
 
 TEST_F(AdminPagesInWindowTest, SettingsReachTheWindowAndItsEngine)
