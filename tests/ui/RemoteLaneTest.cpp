@@ -210,6 +210,8 @@ TEST_F(RemoteLaneTest, TheControlHostMeasuresSavesAndCloses)
 TEST_F(RemoteLaneTest, ACommandPortInUseIsSaid)
 {
     configureLink();
+    // A serial LED screen that is missing is only logged: the status line is the link's.
+    ASSERT_TRUE(config::WriteSetting(config::keys::led::LEDType.id, 0));
     QUdpSocket squatter;
     ASSERT_TRUE(squatter.bind(QHostAddress(QStringLiteral("127.0.0.1")), stationPort,
                               QAbstractSocket::DontShareAddress));
