@@ -47,11 +47,18 @@ def screenshot(xwd_path, png_path):
     os.replace(png_path + ".part", png_path)
 
 
+def outline(truth):
+    """The outline the station measures: a semi-trailer's is its trailer's, without the tractor."""
+    if "trailerLength" in truth:
+        return {"length": truth["trailerLength"], "width": truth["trailerWidth"], "height": truth["trailerHeight"]}
+    return {k: truth.get(k) for k in ("length", "width", "height")}
+
+
 def standards(truth_path):
     with open(truth_path, encoding="utf-8") as f:
         truth = json.load(f)
     # Registered values are whole tens of millimetres.
-    print(" ".join(str(int(round(truth[k] / 10.0)) * 10) for k in ("length", "width", "height")))
+    print(" ".join(str(int(round(v / 10.0)) * 10) for v in outline(truth).values()))
 
 
 def events(path):
@@ -127,7 +134,7 @@ def summary(run, kinds):
 
     print(f"{'kind':<5} {'serial':<16} {'':<9} {'length':>7} {'width':>7} {'height':>7}  saved")
     for v in vehicles:
-        t, m, d = v["truth"] or {}, v["measured"] or {}, v["verdicts"] or {}
+        t, m, d = outline(v["truth"] or {}), v["measured"] or {}, v["verdicts"] or {}
         print(f"{v['kind']:<5} {cell(v['serial']):<16} {'truth':<9} {cell(t.get('length')):>7} "
               f"{cell(t.get('width')):>7} {cell(t.get('height')):>7}")
         print(f"{'':<5} {'':<16} {'measured':<9} {cell(m.get('length')):>7} {cell(m.get('width')):>7} "
