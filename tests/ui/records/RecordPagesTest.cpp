@@ -7,6 +7,7 @@
 #include "render/Jpeg.h"
 #include "support/PdfTools.h"
 #include "support/StationDatabase.h"
+#include "support/StoredTruck.h"
 #include "sys/WallClock.h"
 #include "ui/records/PrintPreviewPage.h"
 #include "ui/records/RecordBrowser.h"
@@ -171,38 +172,16 @@ void Type(QWidget* input, const QString& text)
     }
 }
 
-const QString kPassPrefix = QStringLiteral("Datas//0//R20240105_174803$");
+const QString kPassPrefix = testsupport::kStoredTruckPass;
 
-// A new vehicle's stored record with its four pictures in the archive and its pass under Datas/0.
+// The stored truck with a department that must be escaped in the report, and its kerb mass and first
+// axle distance.
 records::MeasureRecord StoredTruck(const QString& id, const QString& time)
 {
-    records::MeasureRecord r;
-    r.id = id;
-    r.carnumber = QStringLiteral("鄂A%1").arg(id.right(5));
-    r.carstyle = QStringLiteral("H11 重型普通货车");
-    r.length = QStringLiteral("9560"), r.width = QStringLiteral("2490"), r.height = QStringLiteral("3207");
-    r.vehicleId = QStringLiteral("LFV2A21K0A30") + id.right(5);
-    r.time = time;
-    r.worker = QStringLiteral("admin");
+    records::MeasureRecord r = testsupport::StoredTruck(id, time);
     r.department = QStringLiteral("<b>$dept$</b>&");
-    r.linecode = QStringLiteral("01");
-    r.path = kPassPrefix + QStringLiteral("0.rec;") + kPassPrefix + QStringLiteral("1.rec;") + kPassPrefix +
-             QStringLiteral("F.rec;");
-    r.isupload = QStringLiteral("否");
-    r.length_man = QStringLiteral("9500"), r.width_man = QStringLiteral("2500"),
-    r.height_man = QStringLiteral("3200");
-    const QString picture = QStringLiteral("../DataImages/%1_%2.jpg");
-    r.CapImg1 = picture.arg(id).arg(1), r.CapImg2 = picture.arg(id).arg(2);
-    r.CapImg3 = picture.arg(id).arg(3), r.CapImg4 = picture.arg(id).arg(4);
-    r.Leftfenderheight = QStringLiteral("550"), r.Rightfenderheight = QStringLiteral("550");
-    r.Leftfenderheight_man = QStringLiteral("548"), r.Rightfenderheight_man = QStringLiteral("551");
-    r.CargoBoxLength = QStringLiteral("7000"), r.CargoBoxWidth = QStringLiteral("2300");
-    r.CargoBoxLength_man = QStringLiteral("6990"), r.CargoBoxWidth_man = QStringLiteral("2310");
-    r.IsNewVehicle = true;
-    r.hpzl = QStringLiteral("01");
     r.zbzl_man = QStringLiteral("10000"), r.zbzl = QStringLiteral("10450");
     r.AxisDis1_man = QStringLiteral("5000"), r.AxisDis1 = QStringLiteral("4990");
-    r.CheckNo = QStringLiteral("1");
     return r;
 }
 
