@@ -40,7 +40,7 @@ const QString kPlatformSerial = QStringLiteral("44000000012014051");
 const QString kServerTime = QStringLiteral("2026-12-13 07:59:30");
 const QString kPassSource = QStringLiteral(KESTRAN_ENGINE_TEST_DATA "/passes/Datas/0/R20240105_174803$");
 const QString kPassPrefix = QStringLiteral("Datas/0/R20240105_174803$");
-const QByteArray kPhoto("\xff\xd8\xff\xe0 the rear camera's picture", 32);
+const QByteArray kPhoto = QByteArrayLiteral("\xff\xd8\xff\xe0 the rear camera's picture");
 
 const QString kCreateTable =
     platformtest::kCreateCarOutside +
