@@ -285,7 +285,10 @@ TEST_F(PlatformCycleTest, APlatformThatRefusesOrHangsRefusesTheStartAndLosesNoth
         statusShown.clear();
         // The window's thread goes on while the platform is waited for.
         bool timerRan = false;
-        QTimer::singleShot(50, [&] { timerRan = true; });
+        QTimer timer; // ends with this case, so a tick after the call cannot reach timerRan
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] { timerRan = true; });
+        timer.start(50);
         cycle->StartMeasure();
         EXPECT_EQ(dialogs.shown(), QStringList{u"information|开始测量|无法联网通知服务器！"_qs});
         EXPECT_TRUE(statusShown.contains(QString::fromUtf8(c.waiting)));

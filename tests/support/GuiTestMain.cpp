@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <optional>
 
 // The D-Bus library that the platform's accessibility bridge loads keeps one buffer until the process ends;
@@ -22,6 +23,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
     views::SetDefaultGLFormat();
+    // Mesa's software driver is unloaded before the leak checker of the sanitizer build runs, and the
+    // blocks its globals still point to would be reported as leaks of an unknown module: it stays loaded,
+    // drawing on the test's own thread (worker threads still running at the exit upset the leak checker).
+    if (qEnvironmentVariableIsEmpty("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", "0");
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     // Without a desktop session libdbus would try to launch a session bus for the platform's services
     // (and leaks doing so): the tests get none.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
