@@ -9,7 +9,6 @@
 #include "startup/SystemForLaser.h"
 #include "sys/WallClock.h"
 #include "ui/main/NoFramMain.h"
-#include "ui/main/PlaceholderPage.h"
 #include "ui/records/ReportQueryPage.h"
 #include "views/GLFormat.h"
 #include "workflow/Dialogs.h"
@@ -168,8 +167,6 @@ void tourWindow(ui::NoFramMain& window)
     }
     for (const PageShot& shot : kPages) {
         QWidget* page = window.page(shot.page);
-        if (qobject_cast<ui::PlaceholderPage*>(page))
-            continue;
         QMetaObject::invokeMethod(&window, shot.slot);
         // A page with a query shows what it finds.
         if (auto* query = page->findChild<QPushButton*>(QStringLiteral("pb_Query")))

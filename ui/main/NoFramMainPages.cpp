@@ -1,5 +1,5 @@
-// The pages that slide in over the measuring screen. Each is a widget of its own; to build a page,
-// replace its placeholder below by the page's class, constructed with what it needs.
+// The pages that slide in over the measuring screen. Each is a widget of its own, constructed here with
+// what it needs; the window gives it its object name, place and animation.
 #include "config/IniSettings.h"
 #include "config/Keys.h"
 #include "devices/aux/StationAux.h"
