@@ -3,6 +3,7 @@
 #include "config/Gbk.h"
 #include "config/IniSettings.h"
 #include "config/SerialDevices.h"
+#include "platform/ModeSwitches.h"
 #include "records/Statements.h"
 #include "sys/WallClock.h"
 #include "ui/admin/Log.h"
@@ -598,7 +599,12 @@ void SystemSettingPage::informOperator(const QString& text)
 
 bool SystemSettingPage::write(const config::KeyId& key, const QVariant& value, QWidget* field)
 {
-    if (config::WriteSetting(key, value)) {
+    return stored(key, config::WriteSetting(key, value), field);
+}
+
+bool SystemSettingPage::stored(const config::KeyId& key, bool written, QWidget* field)
+{
+    if (written) {
         if (messageField_ == field)
             tell(QString());
         return true;
@@ -728,7 +734,7 @@ void SystemSettingPage::SetDepartment()
 
 void SystemSettingPage::ConnectNetChecked(bool on)
 {
-    switchNetworkMode(true, on);
+    switchNetworkMode(platform::NetworkMode::PlatformConnected, on);
 }
 
 void SystemSettingPage::setEndpoint(const QString& text)
@@ -793,17 +799,19 @@ void SystemSettingPage::setLocalPort(const QString& text)
 
 void SystemSettingPage::CommandNetChecked(bool on)
 {
-    switchNetworkMode(false, on);
+    switchNetworkMode(platform::NetworkMode::CommandFile, on);
 }
 
 // The two modes exclude each other: checking one unchecks the other box, whose own slot then stores its
 // "0" in turn; unchecking touches nothing else.
-void SystemSettingPage::switchNetworkMode(bool platformMode, bool on)
+void SystemSettingPage::switchNetworkMode(platform::NetworkMode mode, bool on)
 {
+    const bool platformMode = mode == platform::NetworkMode::PlatformConnected;
     (platformMode ? session_.platformConnected : session_.commandFile) = on;
-    writeOneZero(platformMode ? keys::user::ConnectNetmode.id : keys::user::CommandNetmode.id, on,
-                 platformMode ? cb_ConnectNet : cb_CommandFileMode);
-    if (on)
+    const platform::ModeSwitch result = platform::SwitchNetworkMode(mode, on);
+    stored(platformMode ? keys::user::ConnectNetmode.id : keys::user::CommandNetmode.id, result.written,
+           platformMode ? cb_ConnectNet : cb_CommandFileMode);
+    if (result.uncheckOther)
         (platformMode ? cb_CommandFileMode : cb_ConnectNet)->setChecked(false);
 }
 

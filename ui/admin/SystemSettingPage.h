@@ -16,6 +16,9 @@ class QRadioButton;
 class QTabWidget;
 class QToolButton;
 
+namespace platform {
+enum class NetworkMode;
+}
 namespace sys {
 class WallClock;
 }
@@ -209,9 +212,11 @@ private:
     // Writes the field's value when it is acceptable; false when nothing was written.
     bool store(QLineEdit* field, const QString& text);
     bool write(const config::KeyId& key, const QVariant& value, QWidget* field);
+    // After a write of `key`: clears the field's message, or says the store cannot be written.
+    bool stored(const config::KeyId& key, bool written, QWidget* field);
     void writeSwitch(const config::BoolKey& key, bool on, QWidget* field);
     void writeOneZero(const config::KeyId& key, bool on, QWidget* field);
-    void switchNetworkMode(bool platformMode, bool on);
+    void switchNetworkMode(platform::NetworkMode mode, bool on);
     void showFieldsOfSwitches();
     // The message line: `field` is what it speaks of, cleared when that field is stored again.
     void tell(const QString& text, QWidget* field = nullptr);
